@@ -1,0 +1,41 @@
+# Native build: the portable runtime core, the player against a fake runtime,
+# their unit tests; the Win32 build as an external project; all test levels.
+enable_testing()
+find_package(GTest REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+find_package(JPEG REQUIRED)
+
+add_library(core STATIC ${CORE_SOURCES})
+target_include_directories(core PUBLIC ${ROOT}/runtime ${THIRD_PARTY_INCLUDE})
+target_link_libraries(core PUBLIC JPEG::JPEG PkgConfig::MPG123)
+
+file(GLOB FAKE_SOURCES CONFIGURE_DEPENDS ${ROOT}/tests/unit/fake/*.cpp)
+file(GLOB UNIT_SOURCES CONFIGURE_DEPENDS ${ROOT}/tests/unit/*.cpp)
+add_executable(unit_tests ${UNIT_SOURCES} ${FAKE_SOURCES} ${PLAYER_SOURCES})
+target_include_directories(unit_tests PRIVATE ${ROOT} ${ROOT}/runtime ${ROOT}/player ${ROOT}/tests/unit)
+target_compile_definitions(unit_tests PRIVATE ASSET_DIR="${ROOT}/assets" FIXTURE_DIR="${ROOT}/tests/fixtures")
+target_link_libraries(unit_tests PRIVATE core GTest::gtest GTest::gtest_main)
+add_test(NAME unit COMMAND unit_tests)
+
+# The Win32 build: player.exe, the runtime tests and the end-to-end driver.
+include(ExternalProject)
+if(NOT DEPS_PREFIX)
+  message(FATAL_ERROR "DEPS_PREFIX (the cross-built libjpeg and libmpg123) is not set; see scripts/build-deps.sh")
+endif()
+set(WIN32_BUILD ${CMAKE_BINARY_DIR}/win32)
+ExternalProject_Add(win32
+  SOURCE_DIR ${ROOT}
+  BINARY_DIR ${WIN32_BUILD}
+  CMAKE_GENERATOR Ninja
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${ROOT}/cmake/mingw-i686.cmake
+             -DDEPS_PREFIX=${DEPS_PREFIX} -DCMAKE_BUILD_TYPE=Release
+  BUILD_ALWAYS 1
+  INSTALL_COMMAND ""
+  USES_TERMINAL_BUILD 1)
+
+set(RUN_WINE ${ROOT}/tests/run-wine.sh)
+add_test(NAME runtime COMMAND ${RUN_WINE} ${WIN32_BUILD}/runtime_tests.exe)
+add_test(NAME e2e COMMAND ${RUN_WINE} ${WIN32_BUILD}/e2e_tests.exe ${WIN32_BUILD}/player.exe)
+set_tests_properties(runtime e2e PROPERTIES TIMEOUT 1800
+  ENVIRONMENT "FIXTURE_DIR=${ROOT}/tests/fixtures;GENERATED_FIXTURES=${CMAKE_BINARY_DIR}/fixtures")
