@@ -28,7 +28,7 @@ fi
 "$CONVERT" -version 2>/dev/null | grep -q '^Version: ImageMagick' \
   || die "$CONVERT is not ImageMagick (apt-get install imagemagick)"
 FONT=$(fc-list ':family=WenQuanYi Micro Hei' file | sed -n 's/:[[:space:]]*$//p' | head -n 1)
-[ -n "$FONT" ] && [ -f "$FONT" ] || die "font WenQuanYi Micro Hei not found (apt-get install fonts-wqy-microhei)"
+[ -f "$FONT" ] || die "font WenQuanYi Micro Hei not found (apt-get install fonts-wqy-microhei)"
 
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
@@ -70,9 +70,9 @@ jpeg progressive 100 -size 200x260 'xc:rgb(252,251,247)' skin-white.jpg
 # formula is shared with the checker.
 python3 - "$TMP/blueyellow.ppm" "$ROOT/tools" <<'PY'
 import importlib.util, sys
-spec = importlib.util.spec_from_file_location("check_assets", sys.argv[2] + "/check-assets.py")
-mod = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(mod)
+found = importlib.util.spec_from_file_location("check_assets", sys.argv[2] + "/check-assets.py")
+mod = importlib.util.module_from_spec(found)
+found.loader.exec_module(mod)
 w, h = 200, 260
 with open(sys.argv[1], "wb") as f:
     f.write(b"P6\n%d %d\n255\n" % (w, h))
