@@ -31,7 +31,7 @@ configure_file(${CMAKE_BINARY_DIR}/assets.rc.in ${CMAKE_BINARY_DIR}/assets.rc CO
 
 enable_language(RC)
 add_executable(player WIN32 ${PLAYER_SOURCES} ${ROOT}/runtime/win32/main/winmain.cpp ${CMAKE_BINARY_DIR}/assets.rc)
-target_include_directories(player PRIVATE ${ROOT}/player)
+target_include_directories(player PRIVATE ${ROOT}/player ${GENERATED_INCLUDE})
 target_link_libraries(player PRIVATE runtime)
 set_target_properties(player PROPERTIES OUTPUT_NAME player)
 
