@@ -7,12 +7,12 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 if [ "$(id -u)" = 0 ]; then
-  scripts/install-packages.sh
+  bash scripts/install-packages.sh
 else
   echo "test.sh: not root, skipping scripts/install-packages.sh" >&2
 fi
 
-DEPS=$(scripts/build-deps.sh)
+DEPS=$(bash scripts/build-deps.sh)
 echo "test.sh: dependencies in $DEPS" >&2
 
 cmake -S . -B build -G Ninja -DDEPS_PREFIX="$DEPS"
@@ -20,7 +20,7 @@ cmake --build build
 
 # Generous per-test limit: the end-to-end tests play real audio.
 set +e
-tests/wine-env.sh ctest --test-dir build --output-on-failure -j1 \
+bash tests/wine-env.sh ctest --test-dir build --output-on-failure -j1 \
   --timeout "${LANXIAN_TEST_TIMEOUT:-900}" --no-tests=error "$@"
 rc=$?
 set -e
