@@ -16,6 +16,12 @@ add_executable(unit_tests ${UNIT_SOURCES} ${FAKE_SOURCES} ${PLAYER_SOURCES})
 target_include_directories(unit_tests PRIVATE ${ROOT} ${ROOT}/runtime ${ROOT}/player ${ROOT}/tests/unit ${GENERATED_INCLUDE})
 target_compile_definitions(unit_tests PRIVATE ASSET_DIR="${ROOT}/assets" FIXTURE_DIR="${ROOT}/tests/fixtures")
 target_link_libraries(unit_tests PRIVATE core GTest::gtest GTest::gtest_main)
+
+# Test MP3s are made at test time (sox tones, lame), once, before every level.
+set(GENERATED_FIXTURES ${CMAKE_BINARY_DIR}/fixtures)
+add_test(NAME fixtures COMMAND bash ${ROOT}/tests/fixtures/make-fixtures.sh ${GENERATED_FIXTURES})
+set_tests_properties(fixtures PROPERTIES FIXTURES_SETUP mp3)
+add_test(NAME assets COMMAND bash ${ROOT}/assets/make-assets.sh --check)
 add_test(NAME unit COMMAND unit_tests)
 
 # The Win32 build: player.exe, the runtime tests and the end-to-end driver.
@@ -37,5 +43,5 @@ ExternalProject_Add(win32
 set(RUN_WINE ${ROOT}/tests/run-wine.sh)
 add_test(NAME runtime COMMAND ${RUN_WINE} ${WIN32_BUILD}/runtime_tests.exe)
 add_test(NAME e2e COMMAND ${RUN_WINE} ${WIN32_BUILD}/e2e_tests.exe ${WIN32_BUILD}/player.exe)
-set_tests_properties(runtime e2e PROPERTIES TIMEOUT 1800
-  ENVIRONMENT "FIXTURE_DIR=${ROOT}/tests/fixtures;GENERATED_FIXTURES=${CMAKE_BINARY_DIR}/fixtures")
+set_tests_properties(unit runtime e2e PROPERTIES TIMEOUT 1800 FIXTURES_REQUIRED mp3
+  ENVIRONMENT "FIXTURE_DIR=${ROOT}/tests/fixtures;GENERATED_FIXTURES=${GENERATED_FIXTURES}")
