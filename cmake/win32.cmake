@@ -48,3 +48,8 @@ file(GLOB E2E_SOURCES CONFIGURE_DEPENDS ${ROOT}/tests/e2e/*.cpp)
 add_executable(e2e_tests ${E2E_SOURCES})
 target_include_directories(e2e_tests PRIVATE ${ROOT} ${ROOT}/tests/e2e)
 target_link_libraries(e2e_tests PRIVATE gtest user32 gdi32 shell32 psapi)
+
+# Benchmark programs (not tests): see scripts/benchmark.sh.
+add_executable(minimal_window WIN32 ${ROOT}/bench/minimal_window.cpp)
+add_executable(bench ${ROOT}/bench/bench.cpp)
+target_link_libraries(bench PRIVATE psapi)
