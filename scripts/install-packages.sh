@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PKGS=(
-  build-essential cmake ninja-build pkg-config dpkg-dev git ca-certificates
+  build-essential cmake ninja-build pkg-config dpkg-dev git ca-certificates debian-archive-keyring
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-tools binutils-mingw-w64-i686
   nasm
   libjpeg62-turbo-dev libmpg123-dev nlohmann-json3-dev libgtest-dev googletest

@@ -120,7 +120,7 @@ _lx_start_wine() {
   export WINEPREFIX=$_LX_ROOT/prefix WINEARCH=win32 WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
   _LX_PREFIX=$WINEPREFIX
-  if ! wineboot -i >"$_LX_ROOT/wineboot.log" 2>&1; then
+  if ! timeout 300 wineboot -i >"$_LX_ROOT/wineboot.log" 2>&1; then
     _lx_err "wineboot -i failed: $(tail -n 5 "$_LX_ROOT/wineboot.log")"
     return 1
   fi
