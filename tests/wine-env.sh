@@ -102,7 +102,10 @@ _lx_start_pulse() {
   for i in $(seq 100); do
     kill -0 "$_LX_PULSE_PID" 2>/dev/null || break
     if LC_ALL=C pactl info >/dev/null 2>&1; then
+      # The monitor as default source: a Win32 test records what is played
+      # with plain waveIn.
       if LC_ALL=C pactl set-default-sink null \
+         && LC_ALL=C pactl set-default-source null.monitor \
          && LC_ALL=C pactl info 2>/dev/null | grep -qx 'Default Sink: null'; then
         export LANXIAN_PULSE_MONITOR=null.monitor
         return 0
