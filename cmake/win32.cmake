@@ -38,6 +38,8 @@ set_target_properties(player PROPERTIES OUTPUT_NAME player)
 # GoogleTest from Debian's sources, built with this toolchain.
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# GoogleTest's own literals (and <chrono>'s "\u00b5s") are not for code page 936.
+target_compile_options(gtest PRIVATE -fexec-charset=UTF-8)
 
 file(GLOB RUNTIME_TEST_SOURCES CONFIGURE_DEPENDS ${ROOT}/tests/runtime/*.cpp)
 add_executable(runtime_tests ${RUNTIME_TEST_SOURCES} ${CMAKE_BINARY_DIR}/assets.rc)
