@@ -1,0 +1,135 @@
+// The popup menus and the tray: where they open, hiding to the tray and
+// coming back, leaving through 退出, the Edit menu of the uncovered playlist.
+#include "player_test.h"
+
+namespace e2e {
+namespace {
+
+// The tray icon's callback message and identifier.
+constexpr UINT kTrayMessage = 0x8064;
+constexpr WPARAM kTrayId = 100;
+
+using MenuTest = PlayerTest;
+
+TEST_F(MenuTest, MenuButtonOpensTheFileMenuAtTheCursor) {
+  POINT p = At(kMenuButton.x + 13, kMenuButton.y + 6);
+  LeftClick(p);
+  HWND menu = WaitPopupMenu(player.Pid());
+  ASSERT_NE(menu, nullptr) << "no popup menu";
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  RECT r = WindowRect(menu);
+  EXPECT_EQ(r.left, cursor.x);
+  EXPECT_EQ(r.top, cursor.y);
+  // Seven entries and a separator.
+  EXPECT_GT(r.bottom - r.top, 100);
+  Key(VK_ESCAPE);
+  EXPECT_TRUE(WaitUntil([&] { return FindPopupMenu(player.Pid()) == nullptr; })) << "Esc did not close the menu";
+  Settle(300);
+  EXPECT_TRUE(player.Running()) << "dismissing the menu ended the program";
+  EXPECT_TRUE(IsNormalSize());
+}
+
+TEST_F(MenuTest, TheLastFileMenuEntryIsExit) {
+  // 编辑 stands last in the stored list but is not shown: Up from nothing
+  // selected reaches 退出.
+  ASSERT_NE(OpenFileMenu(), nullptr);
+  Settle(100);
+  Key(VK_UP);
+  Key(VK_RETURN);
+  DWORD code = 12345;
+  ASSERT_TRUE(player.WaitExit(10000, &code)) << "the last entry did not end the program";
+  EXPECT_EQ(code, 0u);
+}
+
+TEST_F(MenuTest, ExitEndsTheProgramWithCodeZero) {
+  ASSERT_TRUE(FileMenu(kExit));
+  DWORD code = 12345;
+  ASSERT_TRUE(player.WaitExit(10000, &code)) << "still running after 退出";
+  EXPECT_EQ(code, 0u);
+}
+
+TEST_F(MenuTest, HideToTrayAndShowAgainFromTheTrayMenu) {
+  RECT before = WindowRect(main);
+  ASSERT_TRUE(FileMenu(kHideWindow));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(main); })) << "隐藏窗口 left the window visible";
+  EXPECT_TRUE(player.Running());
+
+  // A left-button release on the tray icon opens the File menu, 3 pixels off
+  // the cursor.
+  POINT cursor{300, 300};
+  SetCursorPos(cursor.x, cursor.y);
+  PostMessageA(main, kTrayMessage, kTrayId, WM_LBUTTONUP);
+  HWND menu = WaitPopupMenu(player.Pid());
+  ASSERT_NE(menu, nullptr) << "the tray message opened no menu";
+  RECT r = WindowRect(menu);
+  EXPECT_EQ(r.left, cursor.x + 3);
+  EXPECT_EQ(r.top, cursor.y + 3);
+  ChooseMenuEntry(kShowWindow);
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(main) != FALSE; })) << "显示窗口 did not show the window";
+  EXPECT_TRUE(WaitUntil([&] { return IsNormalSize(); })) << WindowSize(main).cx << " x " << WindowSize(main).cy;
+  RECT after = WindowRect(main);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.top, before.top);
+}
+
+// Each notification that opens the File menu, and one that must not.
+struct TrayCase {
+  LPARAM notification;
+  bool opens;
+};
+
+class TrayTest : public PlayerTest, public testing::WithParamInterface<TrayCase> {};
+
+TEST_P(TrayTest, NotificationOpensTheFileMenu) {
+  ASSERT_TRUE(FileMenu(kHideWindow));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(main); }));
+  SetCursorPos(300, 300);
+  PostMessageA(main, kTrayMessage, kTrayId, GetParam().notification);
+  if (GetParam().opens) {
+    EXPECT_NE(WaitPopupMenu(player.Pid()), nullptr);
+  } else {
+    Settle(800);
+    EXPECT_EQ(FindPopupMenu(player.Pid()), nullptr);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Notifications, TrayTest,
+                         testing::Values(TrayCase{WM_LBUTTONUP, true}, TrayCase{WM_LBUTTONDBLCLK, true},
+                                         TrayCase{WM_RBUTTONUP, true}, TrayCase{WM_MOUSEMOVE, false},
+                                         TrayCase{WM_LBUTTONDOWN, false}));
+
+TEST_F(MenuTest, ExitWhileHiddenEndsTheProgram) {
+  ASSERT_TRUE(FileMenu(kHideWindow));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(main); }));
+  SetCursorPos(300, 300);
+  PostMessageA(main, kTrayMessage, kTrayId, WM_RBUTTONUP);
+  ASSERT_NE(WaitPopupMenu(player.Pid()), nullptr);
+  ChooseMenuEntry(kExit);
+  DWORD code = 12345;
+  ASSERT_TRUE(player.WaitExit(10000, &code));
+  EXPECT_EQ(code, 0u);
+}
+
+TEST_F(MenuTest, RightPressOnTheUncoveredPlaylistOpensTheEditMenu) {
+  DoubleClick(At(90, 90));
+  HWND cover = Cover();
+  ASSERT_NE(cover, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(cover); })) << "the cover did not go";
+  POINT p = At(90, 90);
+  RightDown(p);
+  HWND menu = WaitPopupMenu(player.Pid());
+  ASSERT_NE(menu, nullptr) << "no Edit menu";
+  RECT r = WindowRect(menu);
+  EXPECT_EQ(r.left, p.x + 3);
+  EXPECT_EQ(r.top, p.y + 3);
+  EXPECT_LT(r.bottom - r.top, 45) << "the Edit menu holds one entry";
+  EXPECT_TRUE(IsNormalSize()) << "a right press on the playlist collapsed the window";
+  Key(VK_ESCAPE);
+  RightUp(p);
+  EXPECT_TRUE(WaitUntil([&] { return FindPopupMenu(player.Pid()) == nullptr; }));
+  EXPECT_FALSE(IsWindowVisible(cover)) << "dismissing the Edit menu must change nothing";
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,131 @@
+// The playlist as a person fills and uses it: the folder dialog, the entries,
+// playing an entry, the next and previous buttons, moving on at the end of a
+// track, removing an entry.
+#include <algorithm>
+
+#include "player_test.h"
+
+namespace e2e {
+namespace {
+
+using PlaylistTest = PlayerTest;
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+TEST_F(PlaylistTest, CancelAsksAgainThenAFolderFillsThePlaylistAndPlays) {
+  auto folder = MakeFolder("three", 3, 8);
+  ASSERT_EQ(folder->names.size(), 3u);
+  ASSERT_NO_FATAL_FAILURE(StartRecorder());
+  EXPECT_LT(recorder.Level(300), kSilence) << "sound before anything was played";
+
+  ASSERT_TRUE(FileMenu(kAddFolder));
+  FolderDialog first;
+  ASSERT_TRUE(first.Wait(player.Pid(), player.Process(), kFolderTitle)) << "no folder dialog titled " << kFolderTitle;
+  EXPECT_FALSE(IsWindowEnabled(main)) << "the main window takes input under the dialog";
+  HWND firstDialog = first.Dialog();
+  first.Cancel();
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(firstDialog); })) << "Cancel did not close the dialog";
+
+  FolderDialog again;
+  ASSERT_TRUE(again.Wait(player.Pid(), player.Process(), kFolderTitle)) << "the dialog did not open again";
+  std::string why;
+  ASSERT_TRUE(again.SelectPath(folder->Path(), &why)) << why;
+  again.Ok();
+
+  HWND list = List();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 3; })) << "entries: " << ListCount(list);
+  EXPECT_EQ(Sorted(ListTexts(list)), Sorted(folder->names));
+  EXPECT_TRUE(WaitUntil([&] { return ListSelection(list) == 0; })) << "selection " << ListSelection(list);
+  HWND cover = Cover();
+  ASSERT_NE(cover, nullptr);
+  EXPECT_FALSE(IsWindowVisible(cover)) << "the cover still lies over the playlist";
+  EXPECT_TRUE(IsWindowVisible(list));
+  EXPECT_EQ(VisibleChildAt(main, 90, 90), list);
+  EXPECT_TRUE(IsWindowEnabled(main));
+  EXPECT_TRUE(recorder.WaitLevelAbove(kSound)) << "no sound after choosing the folder; level " << recorder.Level(300);
+}
+
+TEST_F(PlaylistTest, DoubleClickNextAndPreviousPlayTheirEntries) {
+  auto folder = MakeFolder("moves", 3, 8);
+  ASSERT_EQ(folder->names.size(), 3u);
+  ASSERT_NO_FATAL_FAILURE(StartRecorder());
+  ASSERT_NO_FATAL_FAILURE(LoadFolder(*folder));
+  HWND list = List();
+  ASSERT_TRUE(recorder.WaitLevelAbove(kSound)) << "entry 0 is not heard";
+
+  DoubleClick(ListEntryPoint(list, 2));
+  EXPECT_TRUE(WaitUntil([&] { return ListSelection(list) == 2; })) << "selection " << ListSelection(list);
+  EXPECT_TRUE(recorder.WaitLevelAbove(kSound));
+
+  // The previous button goes back one, the next button forward one.
+  struct Step {
+    const Place* button;
+    int selection;
+  };
+  const Step steps[] = {{&kPreviousButton, 1}, {&kPreviousButton, 0}, {&kPreviousButton, 0},
+                        {&kNextButton, 1},     {&kNextButton, 2},     {&kNextButton, 2}};
+  for (const Step& s : steps) {
+    LeftClick(At(*s.button));
+    EXPECT_TRUE(WaitUntil([&] { return ListSelection(list) == s.selection; }, 5000))
+        << (s.button == &kNextButton ? "next" : "previous") << ": selection " << ListSelection(list) << ", expected "
+        << s.selection;
+    EXPECT_TRUE(recorder.WaitLevelAbove(kSound)) << "silent after a button";
+  }
+}
+
+TEST_F(PlaylistTest, AnEndedTrackIsFollowedByTheNextAndTheLastRepeats) {
+  auto folder = MakeFolder("advance", 3, 1);
+  ASSERT_EQ(folder->names.size(), 3u);
+  ASSERT_NO_FATAL_FAILURE(StartRecorder());
+  ASSERT_NO_FATAL_FAILURE(LoadFolder(*folder));
+  HWND list = List();
+  DWORD loaded = GetTickCount();
+  ASSERT_TRUE(recorder.WaitLevelAbove(kSound, 5000, 100)) << "entry 0 is not heard";
+  DWORD started = recorder.FirstAbove(kSound, loaded - 200);
+  ASSERT_NE(started, 0u);
+  int trackMs = static_cast<int>(toneSeconds * 1000);
+
+  ASSERT_TRUE(WaitUntil([&] { return ListSelection(list) == 1; }, trackMs + 8000)) << "never moved on to entry 1";
+  int took = static_cast<int>(GetTickCount() - started);
+  EXPECT_GT(took, trackMs - 600) << "moved on before the track could have ended";
+  EXPECT_LT(took, trackMs + 1500) << "moved on long after the track ended";
+  EXPECT_TRUE(recorder.WaitLevelAbove(kSound)) << "entry 1 is not heard";
+
+  ASSERT_TRUE(WaitUntil([&] { return ListSelection(list) == 2; }, trackMs + 8000)) << "never moved on to entry 2";
+  // The last entry starts again each time it ends; the selection stays.
+  DWORD atLast = GetTickCount();
+  WaitUntil([&] { return static_cast<int>(GetTickCount() - atLast) > trackMs * 2 + 500; }, trackMs * 3);
+  EXPECT_EQ(ListSelection(list), 2);
+  EXPECT_GT(recorder.Level(400), kSound) << "the last entry did not start again";
+}
+
+TEST_F(PlaylistTest, DeleteRemovesTheSelectedEntryButNotTheFile) {
+  auto folder = MakeFolder("delete", 3, 8);
+  ASSERT_EQ(folder->names.size(), 3u);
+  ASSERT_NO_FATAL_FAILURE(LoadFolder(*folder));
+  HWND list = List();
+  ASSERT_TRUE(WaitUntil([&] { return ListSelection(list) == 0; }));
+  std::string removed = ListText(list, 0);
+  std::string second = ListText(list, 1);
+
+  ASSERT_TRUE(FileMenu(kDeleteEntry));
+  ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 2; })) << "entries: " << ListCount(list);
+  std::vector<std::string> left = ListTexts(list);
+  EXPECT_EQ(std::count(left.begin(), left.end(), removed), 0) << removed << " is still listed";
+  EXPECT_EQ(left[0], second) << "the entries after it move up";
+  EXPECT_EQ(ListSelection(list), -1) << "nothing is selected after removing the selected entry";
+  EXPECT_NE(GetFileAttributesA(folder->FilePath(removed).c_str()), INVALID_FILE_ATTRIBUTES)
+      << "the file itself was removed";
+
+  // With nothing selected, a second removal changes nothing.
+  ASSERT_TRUE(FileMenu(kDeleteEntry));
+  Settle(500);
+  EXPECT_EQ(ListCount(list), 2);
+}
+
+}  // namespace
+}  // namespace e2e
