@@ -32,7 +32,9 @@ void Describe(const std::vector<MenuNode>& nodes, const std::string& indent, std
   for (const MenuNode& n : nodes) {
     out.push_back(indent + std::to_string(n.id) + " " + (n.separator ? "<separator>" : n.caption) +
                   (n.submenu ? " >" : ""));
-    if (!n.submenu) EXPECT_TRUE(n.children.empty()) << n.caption;
+    if (!n.submenu) {
+      EXPECT_TRUE(n.children.empty()) << n.caption;
+    }
     Describe(n.children, indent + "  ", out);
   }
 }
