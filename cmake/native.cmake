@@ -22,6 +22,7 @@ set(GENERATED_FIXTURES ${CMAKE_BINARY_DIR}/fixtures)
 add_test(NAME fixtures COMMAND bash ${ROOT}/tests/fixtures/make-fixtures.sh ${GENERATED_FIXTURES})
 set_tests_properties(fixtures PROPERTIES FIXTURES_SETUP mp3)
 add_test(NAME assets COMMAND bash ${ROOT}/assets/make-assets.sh --check)
+add_test(NAME encoding COMMAND bash ${ROOT}/tests/check-encoding.sh ${ROOT})
 add_test(NAME unit COMMAND unit_tests)
 
 # The Win32 build: player.exe, the runtime tests and the end-to-end driver.
