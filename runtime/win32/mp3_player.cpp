@@ -55,6 +55,7 @@ class Mp3Player::Sink : public core::Mp3Sink {
     // A new format: what is queued plays out in the old one first.
     if (player_.device_) {
       if (!player_.FlushPartial() || !player_.Drain()) return false;
+      player_.WaitPlayedOut();
       player_.CloseOutput();
     }
     return player_.OpenOutput(format);
@@ -159,7 +160,7 @@ void Mp3Player::Run() {
       if (!passAudio) break;
       if (passesLeft > 0 && --passesLeft == 0) break;
     }
-    if (!stop && FlushPartial()) Drain();
+    if (!stop && FlushPartial() && Drain()) WaitPlayedOut();
   } catch (...) {
     // Out of memory in the decoder's buffers: the track ends.
   }
@@ -213,6 +214,7 @@ bool Mp3Player::OpenOutput(const core::PcmFormat& format) {
       MMSYSERR_NOERROR)
     return false;  // no device that plays this: the player stops
   device_ = device;
+  framesWritten_ = 0;
   if (paused_) waveOutPause(device_);
   lastProgress_ = GetTickCount();
   return true;
@@ -243,6 +245,7 @@ bool Mp3Player::Submit(Buffer& b) {
     return false;
   }
   b.queued = true;
+  framesWritten_ += static_cast<DWORD>(filled_ / format_.BytesPerFrame());
   return true;
 }
 
@@ -268,6 +271,33 @@ bool Mp3Player::Drain() {
   for (Buffer& b : buffers_)
     if (!WaitFree(b)) return false;
   return true;
+}
+
+// A buffer counts as done once the device has taken its data, which may
+// still be on its way to the speaker: closing the device then would cut the
+// end of the track off.
+void Mp3Player::WaitPlayedOut() {
+  DWORD lastPos = 0;
+  DWORD lastMove = GetTickCount();
+  for (;;) {
+    MMTIME t{};
+    t.wType = TIME_SAMPLES;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!device_ || stopping_) return;
+      if (waveOutGetPosition(device_, &t, sizeof t) != MMSYSERR_NOERROR) return;
+      if (t.wType == TIME_BYTES) t.u.sample = t.u.cb / format_.BytesPerFrame();
+      else if (t.wType != TIME_SAMPLES) return;
+      if (t.u.sample >= framesWritten_) return;
+      if (t.u.sample != lastPos || paused_) {
+        lastPos = t.u.sample;
+        lastMove = GetTickCount();
+      } else if (GetTickCount() - lastMove > kStallMilliseconds / 5) {
+        return;  // the position stands still: nothing more will come out
+      }
+    }
+    if (WaitForSingleObject(stopEvent_, 10) == WAIT_OBJECT_0) return;
+  }
 }
 
 bool Mp3Player::WriteOutput(const unsigned char* data, size_t bytes) {

@@ -56,6 +56,7 @@ class Mp3Player {
   bool Submit(Buffer& b);
   bool WaitFree(Buffer& b);  // false: stop requested or the output failed
   bool Drain();              // plays out everything queued; false as WaitFree
+  void WaitPlayedOut();      // until the device's position reaches what was written
   bool WriteOutput(const unsigned char* data, size_t bytes);
   bool FlushPartial();
 
@@ -84,6 +85,7 @@ class Mp3Player {
   int current_ = 0;     // the buffer being filled
   size_t filled_ = 0;   // bytes in it
   size_t bufferBytes_ = 0;
+  DWORD framesWritten_ = 0;  // to the device now open
 };
 
 }  // namespace rtw
