@@ -967,4 +967,10 @@ bool TrackFolder::Add(const std::string& name, const Mp3Info& tone, int repeat) 
   return ok;
 }
 
+bool TrackFolder::AddCopy(const std::string& name, const std::string& source) {
+  if (!CopyFileA(source.c_str(), FilePath(name).c_str(), FALSE)) return false;
+  names.push_back(name);
+  return true;
+}
+
 }  // namespace e2e

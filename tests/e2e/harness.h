@@ -242,6 +242,8 @@ class TrackFolder {
   ~TrackFolder();
   // Writes a file of the tone's frames repeated 'repeat' times.
   bool Add(const std::string& name, const Mp3Info& tone, int repeat);
+  // Copies a file as it stands (a broken fixture, say).
+  bool AddCopy(const std::string& name, const std::string& source);
   const std::string& Path() const { return path_; }
   std::string FilePath(const std::string& name) const { return path_ + "\\" + name; }
   std::vector<std::string> names;

@@ -78,6 +78,7 @@ struct TrayCase {
   LPARAM notification;
   bool opens;
 };
+void PrintTo(const TrayCase& c, std::ostream* os) { *os << "notification 0x" << std::hex << c.notification; }
 
 class TrayTest : public PlayerTest, public testing::WithParamInterface<TrayCase> {};
 

@@ -127,5 +127,99 @@ TEST_F(PlaylistTest, DeleteRemovesTheSelectedEntryButNotTheFile) {
   EXPECT_EQ(ListCount(list), 2);
 }
 
+TEST_F(PlaylistTest, AddingAFolderWhileATrackPlaysEmptiesTheListAndTheTrackGoesOn) {
+  auto folder = MakeFolder("again", 3, 8);
+  ASSERT_EQ(folder->names.size(), 3u);
+  ASSERT_NO_FATAL_FAILURE(StartRecorder());
+  ASSERT_NO_FATAL_FAILURE(LoadFolder(*folder));
+  HWND list = List();
+  ASSERT_TRUE(recorder.WaitLevelAbove(kSound));
+
+  ASSERT_TRUE(FileMenu(kAddFolder));
+  FolderDialog dialog;
+  ASSERT_TRUE(dialog.Wait(player.Pid(), player.Process(), kFolderTitle));
+  EXPECT_EQ(ListCount(list), 0) << "the playlist is not emptied while the dialog is open";
+  Settle(500);
+  EXPECT_GT(recorder.Level(400), kSound) << "the playing track stopped under the dialog";
+  std::string why;
+  ASSERT_TRUE(dialog.SelectPath(folder->Path(), &why)) << why;
+  dialog.Ok();
+  ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 3; }));
+  EXPECT_TRUE(WaitUntil([&] { return ListSelection(list) == 0; }));
+  EXPECT_TRUE(recorder.WaitLevelAbove(kSound));
+}
+
+TEST_F(PlaylistTest, ATrackThatEndsUnderAnOpenMenuIsFollowedByTheNext) {
+  auto folder = MakeFolder("undermenu", 3, 1);
+  ASSERT_EQ(folder->names.size(), 3u);
+  ASSERT_NO_FATAL_FAILURE(LoadFolder(*folder));
+  HWND list = List();
+  ASSERT_TRUE(WaitUntil([&] { return ListSelection(list) == 0; }));
+  ASSERT_NE(OpenFileMenu(), nullptr);
+  int trackMs = static_cast<int>(toneSeconds * 1000);
+  EXPECT_TRUE(WaitUntil([&] { return ListSelection(list) == 1; }, trackMs + 8000))
+      << "the playlist did not move on while the menu was open";
+  EXPECT_NE(FindPopupMenu(player.Pid()), nullptr) << "the menu closed by itself";
+  Key(VK_ESCAPE);
+}
+
+TEST_F(PlaylistTest, AnEntryThatCannotBePlayedIsPassedOver) {
+  std::string why;
+  Mp3Info tone = FixtureTone(&why);
+  ASSERT_TRUE(tone.valid) << why;
+  TrackFolder folder("broken");
+  ASSERT_TRUE(folder.Add("alpha.mp3", tone, 8));
+  ASSERT_TRUE(folder.AddCopy("bravo.mp3", FixturesDir() + "\\random.mp3")) << "no random.mp3 fixture";
+  ASSERT_TRUE(folder.Add("charlie.mp3", tone, 8));
+  ASSERT_TRUE(folder.Add("delta.mp3", tone, 8));
+  ASSERT_NO_FATAL_FAILURE(StartRecorder());
+  ASSERT_NO_FATAL_FAILURE(LoadFolder(folder));
+  HWND list = List();
+  std::vector<std::string> texts = ListTexts(list);
+  int broken = static_cast<int>(std::find(texts.begin(), texts.end(), "bravo.mp3") - texts.begin());
+  ASSERT_LT(broken, 4);
+  if (broken == 3) {
+    // Last in the search's order: played again and again, never heard.
+    DoubleClick(ListEntryPoint(list, broken));
+    ASSERT_TRUE(WaitUntil([&] { return ListSelection(list) == broken; }));
+    EXPECT_TRUE(recorder.WaitLevelBelow(kSilence)) << "the broken entry is heard";
+    Settle(1000);
+    EXPECT_EQ(ListSelection(list), broken);
+    EXPECT_TRUE(player.Running());
+    return;
+  }
+  DoubleClick(ListEntryPoint(list, broken));
+  EXPECT_TRUE(WaitUntil([&] { return ListSelection(list) == broken + 1; }, 5000))
+      << "still at " << ListSelection(list) << "; the broken entry is at " << broken;
+  EXPECT_TRUE(recorder.WaitLevelAbove(kSound)) << "the entry after the broken one is not heard";
+  EXPECT_TRUE(player.Running());
+}
+
+TEST_F(PlaylistTest, AChineseFileNameIsListedAndPlays) {
+  std::string why;
+  Mp3Info tone = FixtureTone(&why);
+  ASSERT_TRUE(tone.valid) << why;
+  TrackFolder folder("gbk");
+  ASSERT_TRUE(folder.Add("岚弦测试.mp3", tone, 8));
+  ASSERT_NO_FATAL_FAILURE(StartRecorder());
+  ASSERT_NO_FATAL_FAILURE(LoadFolder(folder));
+  HWND list = List();
+  EXPECT_EQ(ListText(list, 0), "岚弦测试.mp3");
+  EXPECT_TRUE(recorder.WaitLevelAbove(kSound)) << "the track with a Chinese name is not heard";
+}
+
+TEST_F(PlaylistTest, EscWithThePlaylistFocusedEndsTheProgram) {
+  auto folder = MakeFolder("esc", 2, 8);
+  ASSERT_EQ(folder->names.size(), 2u);
+  ASSERT_NO_FATAL_FAILURE(LoadFolder(*folder));
+  HWND list = List();
+  LeftClick(ListEntryPoint(list, 1));
+  ASSERT_TRUE(WaitUntil([&] { return ListSelection(list) == 1; })) << "a click did not select entry 1";
+  Key(VK_ESCAPE);
+  DWORD code = 12345;
+  ASSERT_TRUE(player.WaitExit(10000, &code)) << "still running after Esc on the playlist";
+  EXPECT_EQ(code, 0u);
+}
+
 }  // namespace
 }  // namespace e2e

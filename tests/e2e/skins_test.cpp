@@ -8,7 +8,9 @@ struct SkinCase {
   const char* name;
   int entry;  // in the 皮肤 submenu
   int r, g, b;  // the colour of the picture's top rows
+  int br, bg, bb;  // and of its bottom rows
 };
+void PrintTo(const SkinCase& c, std::ostream* os) { *os << c.name; }
 
 class SkinTest : public PlayerTest, public testing::WithParamInterface<SkinCase> {};
 
@@ -24,6 +26,12 @@ TEST_P(SkinTest, ChangesTheBackgroundAndKeepsTheRest) {
   POINT p = At(100, 1);
   EXPECT_TRUE(WaitUntil([&] { return Near(ScreenPixel(p), c.r, c.g, c.b, 4); }, 5000))
       << c.name << ": " << Describe(ScreenPixel(p));
+  // The picture fills the outline down to its last row, and below it the
+  // window shows nothing of its own.
+  COLORREF last = ScreenPixel(At(100, 258));
+  EXPECT_TRUE(Near(last, c.br, c.bg, c.bb, 6)) << c.name << ", row 258: " << Describe(last);
+  COLORREF below = ScreenPixel(At(100, 266));
+  EXPECT_FALSE(Near(below, c.br, c.bg, c.bb, 6)) << c.name << ", row 266 is drawn: " << Describe(below);
   for (const Place* label : {&kVolumeDown, &kVolumeUp}) {
     int yellow = CountPixels(ScreenRect(main, label->x, label->y, label->w, label->h), 255, 255, 0, 12);
     EXPECT_GE(yellow, 6) << c.name << ": the label at " << label->x << "," << label->y << " is not yellow";
@@ -36,9 +44,12 @@ TEST_P(SkinTest, ChangesTheBackgroundAndKeepsTheRest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, SkinTest,
-                         testing::Values(SkinCase{"default", 0, 9, 9, 9}, SkinCase{"blue-yellow", 1, 0, 0, 126},
-                                         SkinCase{"sky blue", 2, 7, 202, 250}, SkinCase{"gold", 3, 246, 233, 7},
-                                         SkinCase{"green", 4, 57, 168, 30}, SkinCase{"white", 5, 252, 251, 247}),
+                         testing::Values(SkinCase{"default", 0, 9, 9, 9, 9, 9, 9},
+                                         SkinCase{"blue-yellow", 1, 0, 0, 126, 127, 128, 0},
+                                         SkinCase{"sky blue", 2, 7, 202, 250, 7, 202, 250},
+                                         SkinCase{"gold", 3, 246, 233, 7, 246, 233, 7},
+                                         SkinCase{"green", 4, 57, 168, 30, 57, 168, 30},
+                                         SkinCase{"white", 5, 252, 251, 247, 252, 251, 247}),
                          [](const testing::TestParamInfo<SkinCase>& info) {
                            std::string n;
                            for (const char* s = info.param.name; *s; ++s)

@@ -1,5 +1,7 @@
 // The "+" and "-" labels: their colour while pressed, and the level of what
 // the player plays as the master volume steps down, mutes and comes back.
+#include <cstdio>
+
 #include "player_test.h"
 
 namespace e2e {
@@ -30,6 +32,17 @@ TEST_P(LabelColourTest, BlueWhilePressedYellowAfterRelease) {
   EXPECT_EQ(BluePixels(main, label), 0);
   // A press on a label drags nothing.
   EXPECT_TRUE(IsNormalSize());
+
+  // Released elsewhere, the label stays blue until a release over it.
+  Settle(700);  // so that the next press is no double-click
+  LeftDown(p);
+  ASSERT_TRUE(WaitUntil([&] { return BluePixels(main, label) >= 6; }, 3000));
+  LeftUp(At(kBody));
+  Settle(400);
+  EXPECT_GE(BluePixels(main, label), 6) << "a release outside turned the label back";
+  Settle(400);  // not a double-click
+  LeftClick(p);
+  EXPECT_TRUE(WaitUntil([&] { return YellowPixels(main, label) >= 6 && BluePixels(main, label) == 0; }, 3000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Labels, LabelColourTest, testing::Values(&kVolumeUp, &kVolumeDown),
@@ -62,6 +75,7 @@ TEST_F(VolumeTest, LevelFollowsTheStepsMuteAndUnmute) {
     double expected = full * (65535.0 - 10000.0 * step) / 65535.0;
     EXPECT_NEAR(level, expected, expected * 0.15 + 30) << "after " << step << " presses of -";
     EXPECT_LT(level, previous) << "press " << step << " of - did not lower the level";
+    std::printf("level after %d x -: %.0f (expected %.0f of full %.0f)\n", step, level, expected, full);
     previous = level;
   }
   // The seventh mutes.
@@ -71,6 +85,7 @@ TEST_F(VolumeTest, LevelFollowsTheStepsMuteAndUnmute) {
   double back = press(kVolumeUp);
   double expected = full * 15535.0 / 65535.0;
   EXPECT_NEAR(back, expected, expected * 0.15) << "one + after muting";
+  std::printf("muted: %.0f, after +: %.0f (expected %.0f)\n", muted, back, expected);
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ struct RightPressCase {
   int x, y;
   bool collapses;
 };
+void PrintTo(const RightPressCase& c, std::ostream* os) { *os << c.what; }
 
 class RightPressTest : public PlayerTest, public testing::WithParamInterface<RightPressCase> {};
 
