@@ -18,6 +18,9 @@ namespace {
 // mpg123_read calls that give no bytes and no news, in a row, before the
 // stream counts as stuck.
 constexpr int kMaxIdleReads = 64;
+// Bytes searched for the next frame after a damaged one (the library's own
+// default is 1024).
+constexpr long kResyncLimit = 64 * 1024;
 
 void InitLibrary() {
   static std::once_flag once;
@@ -51,6 +54,8 @@ Mp3Decoder::Mp3Decoder(const Mp3Source& source) : source_(source) {
   // ID3v2 tags are skipped unparsed (a big embedded picture costs nothing),
   // and the library prints nothing.
   mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2, 0);
+  // A burst of damaged bytes inside a track is skipped rather than ending it.
+  mpg123_param(handle_, MPG123_RESYNC_LIMIT, kResyncLimit, 0);
   // Signed 16-bit only, at every rate the library knows, mono or stereo.
   mpg123_format_none(handle_);
   const long* rates = nullptr;

@@ -192,6 +192,31 @@ TEST(Mp3Decoder, CutInsideTheTagOrStreamNeverHangs) {
   }
 }
 
+// Junk before the first frame, and a burst of it inside the stream: the
+// audio around it is still decoded.
+TEST(Mp3Decoder, DecodesAroundDamagedBytes) {
+  auto audio = LoadFixture("tone880-mono-22k.mp3");
+  ASSERT_GT(audio.size(), 6000u);
+  std::vector<char> junk(4000);
+  unsigned seed = 1;
+  for (char& c : junk) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+
+  std::vector<char> leading(4000, 0);
+  leading.insert(leading.end(), audio.begin(), audio.end());
+  RecordingSink a;
+  EXPECT_EQ(Decode(leading, a), Mp3Result::kEnded);
+  ExpectFramesNear(a.TotalFrames(), 1.0, 22050);
+
+  std::vector<char> burst(audio.begin(), audio.begin() + 3000);
+  burst.insert(burst.end(), junk.begin(), junk.end());
+  burst.insert(burst.end(), audio.begin() + 3000, audio.end());
+  RecordingSink b;
+  EXPECT_EQ(Decode(burst, b), Mp3Result::kEnded);
+  ASSERT_FALSE(b.segments.empty());
+  EXPECT_EQ(b.segments.back().format, (PcmFormat{22050, 1}));
+  EXPECT_GT(b.TotalFrames(), 22050 * 7 / 10);
+}
+
 TEST(Mp3Decoder, SkipsTagWithoutSeeking) {
   auto data = LoadFixture("id3-apic.mp3");
   RecordingSink sink;
