@@ -86,6 +86,14 @@ TEST_F(VolumeTest, LevelFollowsTheStepsMuteAndUnmute) {
   double expected = full * 15535.0 / 65535.0;
   EXPECT_NEAR(back, expected, expected * 0.15) << "one + after muting";
   std::printf("muted: %.0f, after +: %.0f (expected %.0f)\n", muted, back, expected);
+
+  // A double-click on "+" is one step: 25535, not 35535.
+  DoubleClick(At(kVolumeUp));
+  Settle(900);
+  double once = recorder.Level(400);
+  double oneStep = full * 25535.0 / 65535.0;
+  EXPECT_NEAR(once, oneStep, oneStep * 0.15) << "a double-click on + (two steps would give " << full * 35535.0 / 65535.0
+                                             << ")";
 }
 
 }  // namespace
