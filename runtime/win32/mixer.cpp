@@ -48,6 +48,7 @@ class MixerControl {
   }
 
   bool IsOpen() const { return handle_ != nullptr; }
+  int LineChannels() const { return lineChannels_; }
 
   // Values the control takes per item: one for a uniform control, else one
   // per channel of the line.
@@ -160,7 +161,9 @@ int GetVolume(const char* element, int& left, int& right) {
   std::vector<MIXERCONTROLDETAILS_UNSIGNED> values(state->volume.ValueCount());
   if (!state->volume.Details(values, false)) return -1;
   left = static_cast<int>(values[0].dwValue);
-  if (state->volume.Channels() == 2) right = static_cast<int>(values[1].dwValue);
+  // A uniform control (Wine's speaker volume is one) holds one value for
+  // every channel of the line.
+  if (state->volume.LineChannels() == 2) right = static_cast<int>(values[state->volume.Channels() == 2 ? 1 : 0].dwValue);
   return 1;
 }
 

@@ -65,7 +65,7 @@ bool Contains(const std::vector<std::string>& texts, const std::string& text) {
   return false;
 }
 
-TEST(MessageBox, ReturnsTheButtonNumberCountingFromOk) {
+TEST(MessageBoxTest, ReturnsTheButtonNumberCountingFromOk) {
   struct Case {
     int buttons, press, result;
   };
@@ -88,7 +88,7 @@ TEST(MessageBox, ReturnsTheButtonNumberCountingFromOk) {
   }
 }
 
-TEST(MessageBox, AboutBoxShowsItsTextsAndDisablesTheWindowWhileTimersRun) {
+TEST(MessageBoxTest, AboutBoxShowsItsTextsAndDisablesTheWindowWhileTimersRun) {
   TestWindow window;
   Seen seen;
   ModalDriver driver(LookThenPress(window.Handle(), IDOK, seen), CancelDialogs);
@@ -101,7 +101,7 @@ TEST(MessageBox, AboutBoxShowsItsTextsAndDisablesTheWindowWhileTimersRun) {
   EXPECT_TRUE(IsWindowEnabled(window.Handle())) << "enabled again once the box is closed";
 }
 
-TEST(MessageBox, OmittedCaptionAndAbsentContent) {
+TEST(MessageBoxTest, OmittedCaptionAndAbsentContent) {
   TestWindow window;
   Seen seen;
   ModalDriver driver(LookThenPress(window.Handle(), IDOK, seen), CancelDialogs);
@@ -110,7 +110,7 @@ TEST(MessageBox, OmittedCaptionAndAbsentContent) {
   EXPECT_EQ(seen.caption, "信息：");
 }
 
-TEST(MessageBox, SystemModalAddsNoTaskModal) {
+TEST(MessageBoxTest, SystemModalAddsNoTaskModal) {
   TestWindow window;
   Seen seen;
   ModalDriver driver(LookThenPress(window.Handle(), IDOK, seen), CancelDialogs);
@@ -200,25 +200,28 @@ TEST(FolderDialog, ItemWithoutFileSystemPathGivesAbsent) {
 }
 
 TEST(FolderDialog, ThreadWindowsAreDisabledMeanwhileAndGetTheirStateBack) {
-  TestWindow window, alreadyDisabled;
+  TestWindow other, alreadyDisabled, window(true);
   EnableWindow(alreadyDisabled.Handle(), FALSE);
   SetForegroundWindow(window.Handle());
   SetActiveWindow(window.Handle());
-  bool bothDisabled = false;
+  bool allDisabled = false;
   BrowseRun run = Browse(window.Handle(), IDCANCEL, [&](HWND) {
-    bothDisabled = !IsWindowEnabled(window.Handle()) && !IsWindowEnabled(alreadyDisabled.Handle());
+    allDisabled = !IsWindowEnabled(window.Handle()) && !IsWindowEnabled(other.Handle()) &&
+                  !IsWindowEnabled(alreadyDisabled.Handle());
   });
   ASSERT_FALSE(run.timedOut);
   EXPECT_FALSE(run.seen.ownerEnabled);
-  EXPECT_TRUE(bothDisabled);
+  EXPECT_TRUE(allDisabled);
   EXPECT_TRUE(IsWindowEnabled(window.Handle()));
+  EXPECT_TRUE(IsWindowEnabled(other.Handle())) << "a window that is not the owner is enabled again too";
   EXPECT_FALSE(IsWindowEnabled(alreadyDisabled.Handle())) << "a window disabled before stays disabled";
   EXPECT_EQ(GetActiveWindow(), window.Handle());
+  EXPECT_EQ(GetForegroundWindow(), window.Handle());
   EXPECT_GE(run.seen.ticksWhileOpen, 4) << "timers tick while the dialog is open";
 }
 
 TEST(FolderDialog, OwnerIsTheActiveWindow) {
-  TestWindow window;
+  TestWindow window(true);
   SetActiveWindow(window.Handle());
   HWND owner = nullptr;
   BrowseRun run = Browse(window.Handle(), IDCANCEL, [&](HWND d) { owner = GetWindow(d, GW_OWNER); });

@@ -1,6 +1,8 @@
 // The system-volume element on the real mixer that Wine offers (PulseAudio
 // behind it): line selection, volume, mute, clamping, closed handles. What
 // the element wrote is read back through a mixer handle of the test's own.
+// Wine's speaker volume is one uniform value for both channels, kept as a
+// float: a value written reads back as itself or one less.
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -33,10 +35,13 @@ class MixerProbe {
   }
   bool Ok() const { return ok_; }
   int Channels() const { return static_cast<int>(line_.cChannels); }
+  bool Uniform() const { return volume_.fdwControl & MIXERCONTROL_CONTROLF_UNIFORM; }
 
+  // (left, right); a uniform control's one value stands for both.
   std::pair<int, int> Volume() const {
     MIXERCONTROLDETAILS_UNSIGNED v[2] = {{0xdeadbeef}, {0xdeadbeef}};
     Details(volume_, v, sizeof v[0], 2, false);
+    if (Uniform()) v[1] = v[0];
     return {static_cast<int>(v[0].dwValue), static_cast<int>(v[1].dwValue)};
   }
   bool SetVolume(int left, int right) const {
@@ -85,6 +90,14 @@ class MixerProbe {
   bool ok_ = false;
 };
 
+// Equal but for Wine's float round trip, which can take one off.
+::testing::AssertionResult Near(std::pair<int, int> got, int left, int right) {
+  auto close = [](int g, int want) { return g == want || g == want - 1; };
+  if (close(got.first, left) && close(got.second, right)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got (" << got.first << ", " << got.second << "), want (" << left << ", "
+                                       << right << ")";
+}
+
 class MixerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -105,17 +118,24 @@ class MixerTest : public ::testing::Test {
 };
 
 TEST_F(MixerTest, WrittenVolumeReadsBackBothWays) {
+  // A uniform control takes the left value for both channels.
+  const int right = probe_.Uniform() ? 30000 : 40000;
   ASSERT_EQ(SetVolume(kElement, 30000, 40000), 1);
-  EXPECT_EQ(probe_.Volume(), std::make_pair(30000, 40000));
-  int left = 0, right = 0;
-  EXPECT_EQ(GetVolume(kElement, left, right), 1);
-  EXPECT_EQ(left, 30000);
-  EXPECT_EQ(right, 40000);
+  EXPECT_TRUE(Near(probe_.Volume(), 30000, right));
+  int l = 0, r = 0;
+  EXPECT_EQ(GetVolume(kElement, l, r), 1);
+  EXPECT_TRUE(Near({l, r}, 30000, right));
+  EXPECT_EQ(std::make_pair(l, r), probe_.Volume());
 
-  ASSERT_TRUE(probe_.SetVolume(1234, 65535));
-  EXPECT_EQ(GetVolume(kElement, left, right), 1);
-  EXPECT_EQ(left, 1234);
-  EXPECT_EQ(right, 65535);
+  for (int v : {0, 1234, 65535}) {
+    ASSERT_TRUE(probe_.SetVolume(v, v));
+    EXPECT_EQ(GetVolume(kElement, l, r), 1);
+    EXPECT_EQ(std::make_pair(l, r), probe_.Volume()) << v;
+    EXPECT_TRUE(Near({l, r}, v, v));
+  }
+  ASSERT_TRUE(probe_.SetVolume(65535, 65535));
+  EXPECT_EQ(GetVolume(kElement, l, r), 1);
+  EXPECT_EQ(std::make_pair(l, r), std::make_pair(65535, 65535)) << "the ends are exact";
 }
 
 TEST_F(MixerTest, ValuesOutsideTheRangeTakeTheNearestBound) {
@@ -125,15 +145,20 @@ TEST_F(MixerTest, ValuesOutsideTheRangeTakeTheNearestBound) {
   const Case cases[] = {
       {8000 - 10000, 8000 - 10000, 0, 0},
       {60000 + 10000, 60000 + 10000, 65535, 65535},
-      {-1, 65536, 0, 65535},
-      {INT_MIN, INT_MAX, 0, 65535},
-      {0, 65535, 0, 65535},
-      {5535, 15535, 5535, 15535},
+      {-1, -1, 0, 0},
+      {65536, 65536, 65535, 65535},
+      {INT_MIN, INT_MIN, 0, 0},
+      {INT_MAX, INT_MAX, 65535, 65535},
+      {5535, 5535, 5535, 5535},
   };
   for (const Case& c : cases) {
     probe_.SetVolume(777, 777);
     EXPECT_EQ(SetVolume(kElement, c.left, c.right), 1) << c.left << "," << c.right;
-    EXPECT_EQ(probe_.Volume(), std::make_pair(c.wantLeft, c.wantRight)) << c.left << "," << c.right;
+    EXPECT_TRUE(Near(probe_.Volume(), c.wantLeft, c.wantRight)) << c.left << "," << c.right;
+  }
+  if (!probe_.Uniform()) {
+    EXPECT_EQ(SetVolume(kElement, -5, 70000), 1);
+    EXPECT_TRUE(Near(probe_.Volume(), 0, 65535));
   }
 }
 
@@ -156,7 +181,7 @@ TEST_F(MixerTest, ClosedVolumeChangesNothingAndLeavesThePairUntouched) {
   EXPECT_EQ(left, 11);
   EXPECT_EQ(right, 22);
   EXPECT_EQ(SetVolume(kElement, 50000, 50000), 0);
-  EXPECT_EQ(probe_.Volume(), std::make_pair(20000, 20000));
+  EXPECT_TRUE(Near(probe_.Volume(), 20000, 20000));
   // The mute control has a handle of its own and stays usable.
   EXPECT_EQ(SetMute(kElement, true), 1);
   EXPECT_EQ(probe_.Mute(), 1);
@@ -174,7 +199,7 @@ TEST_F(MixerTest, ClosedMuteLeavesVolumeWorking) {
   EXPECT_EQ(SetMute(kElement, true), 0);
   EXPECT_EQ(probe_.Mute(), 0);
   EXPECT_EQ(SetVolume(kElement, 10000, 10000), 1);
-  EXPECT_EQ(probe_.Volume(), std::make_pair(10000, 10000));
+  EXPECT_TRUE(Near(probe_.Volume(), 10000, 10000));
 }
 
 TEST_F(MixerTest, CloseBothAndCloseAllEndEverything) {

@@ -113,11 +113,12 @@ inline std::vector<std::string> StaticTexts(HWND parent) {
   return texts;
 }
 
-// A plain visible top-level window that records the WM_COMMAND identifiers it
-// receives; destroyed with the object.
+// A plain top-level window that records the WM_COMMAND identifiers it
+// receives; destroyed with the object. Hidden unless asked otherwise: Wine
+// without a window manager waits 2 s for a shown window to go.
 class TestWindow {
  public:
-  TestWindow() {
+  explicit TestWindow(bool visible = false) {
     static ATOM atom = [] {
       WNDCLASSA wc{};
       wc.lpfnWndProc = &Proc;
@@ -127,9 +128,9 @@ class TestWindow {
       return RegisterClassA(&wc);
     }();
     (void)atom;
-    window_ = CreateWindowExA(0, "H5TestWindow", "h5 test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200,
+    window_ = CreateWindowExA(0, "H5TestWindow", "h5 test", WS_POPUP | (visible ? WS_VISIBLE : 0), 100, 100, 300, 200,
                               nullptr, nullptr, GetModuleHandleA(nullptr), this);
-    SetForegroundWindow(window_);
+    if (visible) SetForegroundWindow(window_);
     Pump();
   }
   TestWindow(const TestWindow&) = delete;
