@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "runtime/runtime.h"
 #include "runtime/win32/internal.h"
 #include "runtime/win32/popup.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -226,6 +228,92 @@ TEST_F(TrackedPopupTest, OpensWithItsCornerAtThePosition) {
   ASSERT_TRUE(keys.seen);
   EXPECT_EQ(keys.where.left, 220);
   EXPECT_EQ(keys.where.top, 170);
+}
+
+// PopupMenu itself, on the main window built from the template.
+class PopupMenuTest : public test::MainWindowTest {
+ protected:
+  // Runs PopupMenu with a driver that sends the keys once the popup shows.
+  void Pop(KeyDriver& keys, const char* window, const char* item, std::optional<int> x = std::nullopt,
+           std::optional<int> y = std::nullopt) {
+    ModalDriver driver(keys.Step(), EndPopup);
+    PopupMenu(window, item, x, y);
+    timedOut_ = driver.TimedOut();
+    test::Pump(50);
+  }
+  bool timedOut_ = false;
+};
+
+TEST_F(PopupMenuTest, ChosenEntryRaisesItsSelectedEvent) {
+  // 显示窗口 is the third entry of the File menu.
+  KeyDriver keys{{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}};
+  Pop(keys, "", "文件", 100, 100);
+  ASSERT_FALSE(timedOut_);
+  ASSERT_TRUE(keys.seen);
+  EXPECT_EQ(test::CallCount("OnShowWindowMenu"), 1);
+  EXPECT_EQ(test::CallCount("OnAddFolderMenu"), 0);
+  EXPECT_EQ(test::LastArgs("OnShowWindowMenu").count, 0);
+}
+
+TEST_F(PopupMenuTest, ChoosingTheSkinSubmenuEntryRaisesTheSkin) {
+  // 皮肤 (fifth entry), into its submenu, the second skin 蓝黄色.
+  KeyDriver keys{{VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT, 0, VK_DOWN, VK_RETURN}};
+  Pop(keys, "", "文件");
+  ASSERT_FALSE(timedOut_);
+  EXPECT_EQ(test::CallCount("OnSkinBlueYellow"), 1);
+  EXPECT_EQ(test::CallCount("OnSkinDefault"), 0);
+}
+
+TEST_F(PopupMenuTest, DismissedMenuRaisesNothing) {
+  KeyDriver keys{{0, VK_ESCAPE}};
+  Pop(keys, "", "编辑");
+  ASSERT_FALSE(timedOut_);
+  ASSERT_TRUE(keys.seen);
+  EXPECT_EQ(test::CallCount("OnShowBackgroundMenu"), 0);
+}
+
+TEST_F(PopupMenuTest, EditMenuEntryRaisesShowBackground) {
+  KeyDriver keys{{VK_DOWN, VK_RETURN}};
+  Pop(keys, rtw::LoadedTemplate().window.name.c_str(), "编辑");
+  ASSERT_FALSE(timedOut_);
+  EXPECT_EQ(test::CallCount("OnShowBackgroundMenu"), 1);
+}
+
+TEST_F(PopupMenuTest, PositionIsTheCursorPlusThreeOrTheGivenCoordinates) {
+  struct Case {
+    std::optional<int> x, y;
+    LONG left, top;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, 303, 203},
+      {150, 120, 150, 120},
+      {150, std::nullopt, 150, 203},
+      {std::nullopt, 120, 303, 120},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetCursorPos(300, 200));
+    KeyDriver keys{{VK_ESCAPE}};
+    Pop(keys, "", "文件", c.x, c.y);
+    ASSERT_FALSE(timedOut_);
+    ASSERT_TRUE(keys.seen);
+    EXPECT_EQ(keys.where.left, c.left);
+    EXPECT_EQ(keys.where.top, c.top);
+  }
+}
+
+TEST_F(PopupMenuTest, NoPopupUnlessTheItemHasEntriesOfTheWindow) {
+  // 退出 and 显示背景 have no sub-items; the others are no menu item or no
+  // window of ours.
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "退出"}, {"", "显示背景"}, {"", "没有这一项"}, {"", ""}, {"别的窗口", "文件"}, {"列表框1", "文件"},
+  };
+  for (const auto& [window, item] : cases) {
+    KeyDriver keys{{VK_ESCAPE}};
+    Pop(keys, window, item);
+    EXPECT_FALSE(keys.seen) << window << " / " << item;
+    EXPECT_FALSE(timedOut_);
+  }
+  PopupMenu("", nullptr);  // an absent item is no item either
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "runtime/runtime.h"
 #include "runtime/win32/internal.h"
 #include "runtime/win32/tray.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -154,6 +155,59 @@ TEST(TrayKinds, MouseNotificationsMapToKinds) {
       {WM_MBUTTONUP, 0},  {NIN_SELECT, 0},       {NIN_BALLOONSHOW, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(rtw::TrayNotificationKind(c.message), c.kind) << std::hex << c.message;
+}
+
+// SetTrayIcon and the tray event on the main window built from the template.
+class MainWindowTrayTest : public test::MainWindowTest {
+ protected:
+  void TearDown() override {
+    rtw::TrayRemoveIcon();
+    test::MainWindowTest::TearDown();
+  }
+};
+
+TEST_F(MainWindowTrayTest, IconBelongsToTheMainWindowAndGoesWithIt) {
+  SetTrayIcon("", IconFile(), "岚弦播放器");
+  ASSERT_TRUE(rtw::TrayCurrent().added);
+  EXPECT_EQ(rtw::TrayCurrent().window, main_);
+  EXPECT_TRUE(ShellHasIcon(main_));
+  SetTrayIcon(rtw::LoadedTemplate().window.name.c_str(), IconFile(), "岚弦播放器");
+  EXPECT_EQ(rtw::TrayCurrent().lastCall, static_cast<DWORD>(NIM_MODIFY));
+  DestroyWindow(main_);
+  test::Pump(20);
+  EXPECT_FALSE(rtw::TrayCurrent().added) << "destroying the main window removes its icon";
+  EXPECT_EQ(rtw::TrayCurrent().lastCall, static_cast<DWORD>(NIM_DELETE));
+  EXPECT_TRUE(rtw::TrayCurrent().lastResult);
+}
+
+TEST_F(MainWindowTrayTest, OnlyTheMainWindowTakesAnIcon) {
+  const int calls = rtw::TrayCurrent().calls;
+  for (const char* window : {"列表框1", "别的窗口"}) SetTrayIcon(window, IconFile(), "tip");
+  EXPECT_FALSE(rtw::TrayCurrent().added);
+  EXPECT_EQ(rtw::TrayCurrent().calls, calls);
+}
+
+TEST_F(MainWindowTrayTest, NotificationsRaiseTheTrayEventWithTheirKind) {
+  struct Case {
+    UINT message;
+    int kind;  // 0: no event
+  };
+  const Case cases[] = {
+      {WM_LBUTTONUP, 1}, {WM_LBUTTONDBLCLK, 2}, {WM_RBUTTONUP, 3},   {WM_CONTEXTMENU, 3},
+      {WM_MOUSEMOVE, 0}, {WM_LBUTTONDOWN, 0},   {WM_RBUTTONDOWN, 0},
+  };
+  for (const Case& c : cases) {
+    test::ClearHandlerCalls();
+    SendMessageA(main_, rtw::kTrayCallbackMessage, rtw::kTrayIconId, c.message);
+    if (!c.kind) {
+      EXPECT_EQ(test::CallCount("OnTrayEvent"), 0) << std::hex << c.message;
+      continue;
+    }
+    ASSERT_EQ(test::CallCount("OnTrayEvent"), 1) << std::hex << c.message;
+    const EventArgs args = test::LastArgs("OnTrayEvent");
+    EXPECT_EQ(args.count, 1);
+    EXPECT_EQ(args.value[0], c.kind) << std::hex << c.message;
+  }
 }
 
 }  // namespace
