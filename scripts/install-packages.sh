@@ -11,6 +11,7 @@ PKGS=(
   wine wine32:i386 xvfb xauth x11-utils imagemagick
   pulseaudio pulseaudio-utils sox lame
   locales fonts-wqy-microhei
+  clang libclang-rt-14-dev
 )
 
 missing=()
