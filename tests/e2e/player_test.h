@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -42,7 +43,11 @@ class PlayerTest : public testing::Test {
     ASSERT_TRUE(Foreground(main)) << "the main window cannot be brought to the front";
   }
 
-  void TearDown() override { player.Kill(); }
+  // The player goes first: files that it holds open cannot be removed.
+  void TearDown() override {
+    player.Kill();
+    folders_.clear();
+  }
 
   POINT At(int x, int y) const { return ScreenPoint(main, x, y); }
   POINT At(const Place& p) const { return At(p.cx(), p.cy()); }
@@ -93,17 +98,23 @@ class PlayerTest : public testing::Test {
         << "entries: " << ListCount(list);
   }
 
+  // An empty track folder, removed after the test.
+  TrackFolder& NewFolder(const std::string& name) {
+    folders_.push_back(std::make_unique<TrackFolder>(name));
+    return *folders_.back();
+  }
+
   // A folder of n copies of the fixture tone, each repeated 'repeat' times.
-  std::unique_ptr<TrackFolder> MakeFolder(const std::string& name, int n, int repeat) {
+  TrackFolder* MakeFolder(const std::string& name, int n, int repeat) {
     std::string why;
     Mp3Info tone = FixtureTone(&why);
     EXPECT_TRUE(tone.valid) << why;
-    auto folder = std::make_unique<TrackFolder>(name);
-    if (!tone.valid) return folder;
+    TrackFolder& folder = NewFolder(name);
+    if (!tone.valid) return &folder;
     toneSeconds = tone.seconds * repeat;
     static const char* const kNames[] = {"alpha.mp3", "bravo.mp3", "charlie.mp3", "delta.mp3"};
-    for (int i = 0; i < n && i < 4; ++i) EXPECT_TRUE(folder->Add(kNames[i], tone, repeat)) << folder->Path();
-    return folder;
+    for (int i = 0; i < n && i < 4; ++i) EXPECT_TRUE(folder.Add(kNames[i], tone, repeat)) << folder.Path();
+    return &folder;
   }
 
   void StartRecorder() {
@@ -115,6 +126,9 @@ class PlayerTest : public testing::Test {
   HWND main = nullptr;
   Recorder recorder;
   double toneSeconds = 0;
+
+ private:
+  std::vector<std::unique_ptr<TrackFolder>> folders_;
 };
 
 }  // namespace e2e

@@ -167,7 +167,7 @@ TEST_F(PlaylistTest, AnEntryThatCannotBePlayedIsPassedOver) {
   std::string why;
   Mp3Info tone = FixtureTone(&why);
   ASSERT_TRUE(tone.valid) << why;
-  TrackFolder folder("broken");
+  TrackFolder& folder = NewFolder("broken");
   ASSERT_TRUE(folder.Add("alpha.mp3", tone, 8));
   ASSERT_TRUE(folder.AddCopy("bravo.mp3", FixturesDir() + "\\random.mp3")) << "no random.mp3 fixture";
   ASSERT_TRUE(folder.Add("charlie.mp3", tone, 8));
@@ -199,7 +199,7 @@ TEST_F(PlaylistTest, AChineseFileNameIsListedAndPlays) {
   std::string why;
   Mp3Info tone = FixtureTone(&why);
   ASSERT_TRUE(tone.valid) << why;
-  TrackFolder folder("gbk");
+  TrackFolder& folder = NewFolder("gbk");
   ASSERT_TRUE(folder.Add("岚弦测试.mp3", tone, 8));
   ASSERT_NO_FATAL_FAILURE(StartRecorder());
   ASSERT_NO_FATAL_FAILURE(LoadFolder(folder));
