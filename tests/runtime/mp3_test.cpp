@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "runtime/runtime.h"
 #include "runtime/win32/internal.h"
@@ -59,6 +60,37 @@ int ThreadCount() {
   for (BOOL ok = Thread32First(snap, &te); ok; ok = Thread32Next(snap, &te))
     if (te.th32OwnerProcessID == pid) ++n;
   CloseHandle(snap);
+  return n;
+}
+
+// Handles the process holds, from the system's handle list (Wine's
+// GetProcessHandleCount reports 0).
+int HandleCount() {
+  struct Entry {
+    ULONG pid;
+    UCHAR type, flags;
+    USHORT handle;
+    PVOID object;
+    ACCESS_MASK access;
+  };
+  using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+  constexpr ULONG kSystemHandleInformation = 16;
+  constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+  auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+  if (!query) return -1;
+  std::vector<char> buffer(1 << 20);
+  ULONG length = 0;
+  LONG status;
+  while ((status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &length)) ==
+         kInfoLengthMismatch)
+    buffer.resize(buffer.size() * 2);
+  if (status != 0) return -1;
+  ULONG count = *reinterpret_cast<const ULONG*>(buffer.data());
+  const Entry* entries = reinterpret_cast<const Entry*>(buffer.data() + sizeof(void*));
+  int n = 0;
+  for (ULONG i = 0; i < count; ++i)
+    if (entries[i].pid == GetCurrentProcessId()) ++n;
   return n;
 }
 
@@ -189,6 +221,8 @@ TEST_F(Mp3Test, NewRequestReplacesThePlayerAndLeavesNoThreadBehind) {
   Sleep(300);
   int baseline = ThreadCount();
   ASSERT_GT(baseline, 0);
+  int handlesBefore = HandleCount();
+  ASSERT_GT(handlesBefore, 0);
 
   PlayMp3(1, {a.c_str()});
   Sleep(300);
@@ -202,6 +236,13 @@ TEST_F(Mp3Test, NewRequestReplacesThePlayerAndLeavesNoThreadBehind) {
     EXPECT_EQ(GetMp3PlayState(), 1);
     Sleep(50);
   }
+  // Players that end by themselves, on files that are broken or missing.
+  std::string missing = Fixture("missing.mp3"), broken = Fixture("random.mp3");
+  for (int i = 0; i < 10; ++i) {
+    PlayMp3(1, {missing.c_str(), broken.c_str()});
+    EXPECT_NE(WaitForState(0, Now(), 2000), -1);
+  }
+  PlayMp3(1, {b.c_str()});
   // The last one plays for its whole length: it is not cut short by the
   // ones it replaced.
   start = Now();
@@ -217,6 +258,7 @@ TEST_F(Mp3Test, NewRequestReplacesThePlayerAndLeavesNoThreadBehind) {
       break;
     }
   EXPECT_EQ(settled, 0) << "threads: " << ThreadCount() << ", before: " << baseline;
+  EXPECT_LE(HandleCount(), handlesBefore) << "handles left open by the players";
 }
 
 TEST_F(Mp3Test, CountZeroStopsAndPlaysNothing) {
