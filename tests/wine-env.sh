@@ -110,17 +110,20 @@ _lx_start_pulse() {
         export LANXIAN_PULSE_MONITOR=null.monitor
         return 0
       fi
-      _lx_err "PulseAudio runs but its null sink cannot be the default sink"
-      return 1
+      # The sink can lag the daemon's first answer: try again until the deadline.
     fi
     sleep 0.1
   done
-  _lx_err "PulseAudio did not start (log: $(tail -n 5 "$dir/pulseaudio.log" 2>/dev/null))"
+  _lx_err "PulseAudio did not start with its null sink as default (log: $(tail -n 5 "$dir/pulseaudio.log" 2>/dev/null))"
   return 1
 }
 
 _lx_start_wine() {
   export WINEPREFIX=$_LX_ROOT/prefix WINEARCH=win32 WINEDEBUG=-all
+  # A private home: the prefix's Desktop and Documents link into it, so the
+  # tests never write into the real user's folders.
+  mkdir -p "$_LX_ROOT/home"
+  export HOME=$_LX_ROOT/home
   export WINEDLLOVERRIDES="mscoree,mshtml="
   _LX_PREFIX=$WINEPREFIX
   if ! timeout 300 wineboot -i >"$_LX_ROOT/wineboot.log" 2>&1; then
