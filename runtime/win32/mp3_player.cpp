@@ -173,13 +173,16 @@ void Mp3Player::Run() {
 }
 
 Mp3Player::Outcome Mp3Player::PlayFile(HANDLE file, bool* producedAudio) {
+  struct FileCloser {
+    HANDLE h;
+    ~FileCloser() { CloseHandle(h); }
+  } closer{file};
   core::Mp3Source source;
   source.handle = file;
   source.read = ReadFileSource;
   source.seek = SeekFileSource;
   Sink sink(*this);
   core::Mp3Result result = core::DecodeMp3(source, sink);
-  CloseHandle(file);
   *producedAudio = sink.audio;
   // Ended or undecodable: the next path. Stopped: asked to stop, or the
   // output failed; either way nothing more is played.
