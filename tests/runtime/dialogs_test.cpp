@@ -12,6 +12,8 @@
 
 #include "modal_driver.h"
 #include "runtime/runtime.h"
+#include "runtime/win32/internal.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -227,6 +229,59 @@ TEST(FolderDialog, OwnerIsTheActiveWindow) {
   BrowseRun run = Browse(window.Handle(), IDCANCEL, [&](HWND d) { owner = GetWindow(d, GW_OWNER); });
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(owner, window.Handle());
+}
+
+// The main window from the template under both dialogs: disabled while one
+// is open, its timer and tray events still handled, enabled again after.
+class MainWindowModalTest : public test::MainWindowTest {
+ protected:
+  struct Observed {
+    bool mainEnabled = true;
+    int ticksAtOpen = -1, ticksAtClose = -1, trayEvents = -1;
+  };
+  // Looks at the main window once the dialog shows, presses after ~0.5 s.
+  ModalDriver::Step Observe(int press, Observed& seen) {
+    return [=, &seen]() {
+      HWND dialog = OpenDialog();
+      if (!dialog) return false;
+      if (seen.ticksAtOpen < 0) {
+        seen.mainEnabled = IsWindowEnabled(main_) != FALSE;
+        seen.ticksAtOpen = test::CallCount("OnTrackTimer");
+        SendMessageA(main_, rtw::kTrayCallbackMessage, rtw::kTrayIconId, WM_LBUTTONUP);
+        seen.trayEvents = test::CallCount("OnTrayEvent");
+        return false;
+      }
+      if (test::CallCount("OnTrackTimer") < seen.ticksAtOpen + 4) return false;
+      seen.ticksAtClose = test::CallCount("OnTrackTimer");
+      Press(dialog, press);
+      return true;
+    };
+  }
+};
+
+TEST_F(MainWindowModalTest, AboutBox) {
+  WriteUnitProperty("时钟1", 8, 50);
+  Observed seen;
+  ModalDriver driver(Observe(IDOK, seen), CancelDialogs);
+  EXPECT_EQ(ShowMessageBox("关于", 0, "播放器说明："), 0);
+  ASSERT_FALSE(driver.TimedOut()) << "the timer must tick while the box is open";
+  EXPECT_FALSE(seen.mainEnabled);
+  EXPECT_EQ(seen.trayEvents, 1);
+  EXPECT_GE(seen.ticksAtClose, seen.ticksAtOpen + 4);
+  EXPECT_TRUE(IsWindowEnabled(main_));
+}
+
+TEST_F(MainWindowModalTest, FolderDialog) {
+  WriteUnitProperty("时钟1", 8, 50);
+  Observed seen;
+  ModalDriver driver(Observe(IDCANCEL, seen), CancelDialogs);
+  char* folder = BrowseForFolder(kTitle);
+  EXPECT_EQ(folder, nullptr);
+  RuntimeFree(folder);
+  ASSERT_FALSE(driver.TimedOut()) << "the timer must tick while the dialog is open";
+  EXPECT_FALSE(seen.mainEnabled);
+  EXPECT_EQ(seen.trayEvents, 1);
+  EXPECT_TRUE(IsWindowEnabled(main_));
 }
 
 }  // namespace
