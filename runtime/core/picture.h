@@ -16,8 +16,10 @@ struct Image {
   uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
-// Largest picture accepted, in pixels; bigger ones do not decode.
-constexpr int64_t kMaxPicturePixels = 64LL * 1024 * 1024;
+// Largest picture accepted, in pixels (4096 x 4096); bigger ones do not
+// decode. A few hundred bytes of progressive JPEG can claim this many and
+// still decode (to a flat picture), at the cost of a full-size decode.
+constexpr int64_t kMaxPicturePixels = 16LL * 1024 * 1024;
 
 // False (out untouched) for empty, truncated, corrupt or oversized data.
 bool DecodeJpeg(Bytes data, Image& out);

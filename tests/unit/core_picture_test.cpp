@@ -95,6 +95,15 @@ TEST(DecodeJpeg, DamagedDataIsRefused) {
   EXPECT_FALSE(DecodeJpeg(Bytes{nullptr, 100}, *std::make_unique<Image>()));
   ExpectRefused({0xFF, 0xD8}, "only the start marker");
   ExpectRefused(Fixture("huge-header.jpg"), "a frame header claiming 60000 x 60000");
+  // A progressive picture whose frame header claims 8192 x 8192: its one
+  // scan would be spread over 64 Mpixel (seconds and 600 MB of work).
+  ByteVec claim = progressive;
+  for (size_t i = 0; i + 8 < claim.size(); ++i)
+    if (claim[i] == 0xFF && claim[i + 1] == 0xC2) {
+      claim[i + 5] = 0x20, claim[i + 6] = 0x00, claim[i + 7] = 0x20, claim[i + 8] = 0x00;
+      break;
+    }
+  ExpectRefused(claim, "a progressive frame header claiming 8192 x 8192");
   ExpectRefused(Fixture("cmyk.jpg"), "CMYK");
 
   std::mt19937 random(1234);
