@@ -11,7 +11,7 @@ class PicBoxControl : public Control {
   using Control::Control;
 
   bool Create(HWND parent) override {
-    if (!RegisterControlClass(kPicBoxClass, Proc, CS_DBLCLKS)) return false;
+    if (!RegisterControlClass(kPicBoxClass, PaintedControlProc<PicBoxControl>, CS_DBLCLKS)) return false;
     DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
     if (props.visible) style |= WS_VISIBLE;
     if (props.disabled) style |= WS_DISABLED;
@@ -54,27 +54,10 @@ class PicBoxControl : public Control {
   }
 
  private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* self = static_cast<PicBoxControl*>(ControlFromUserData(hwnd, msg, lParam));
-    if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
-    try {
-      return self->Handle(hwnd, msg, wParam, lParam);
-    } catch (...) {
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-  }
+  friend LRESULT CALLBACK PaintedControlProc<PicBoxControl>(HWND, UINT, WPARAM, LPARAM);
 
   LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-      case WM_ERASEBKGND: return 1;
-      case WM_PAINT: {
-        ScopedPaint dc(hwnd);
-        Paint(dc);
-        return 0;
-      }
-      case WM_PRINTCLIENT:
-        Paint(reinterpret_cast<HDC>(wParam));
-        return 0;
       case WM_LBUTTONDOWN:
         // Free drag: the press is the window's drag; the box never sees it.
         if (WindowFreeDrag()) {

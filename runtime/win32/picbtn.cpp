@@ -12,7 +12,7 @@ class PicBtnControl : public Control {
   using Control::Control;
 
   bool Create(HWND parent) override {
-    if (!RegisterControlClass(kPicBtnClass, Proc, CS_DBLCLKS)) return false;
+    if (!RegisterControlClass(kPicBtnClass, PaintedControlProc<PicBtnControl>, CS_DBLCLKS)) return false;
     DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
     if (props.visible) style |= WS_VISIBLE;
     if (props.disabled) style |= WS_DISABLED;
@@ -68,27 +68,10 @@ class PicBtnControl : public Control {
     core::Image image;
   };
 
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* self = static_cast<PicBtnControl*>(ControlFromUserData(hwnd, msg, lParam));
-    if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
-    try {
-      return self->Handle(hwnd, msg, wParam, lParam);
-    } catch (...) {
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-  }
+  friend LRESULT CALLBACK PaintedControlProc<PicBtnControl>(HWND, UINT, WPARAM, LPARAM);
 
   LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-      case WM_ERASEBKGND: return 1;
-      case WM_PAINT: {
-        ScopedPaint dc(hwnd);
-        Paint(dc);
-        return 0;
-      }
-      case WM_PRINTCLIENT:
-        Paint(reinterpret_cast<HDC>(wParam));
-        return 0;
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK:
         if (RaiseCommonInput(props.name.c_str(), hwnd, msg, wParam, lParam)) return 0;

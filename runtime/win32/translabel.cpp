@@ -11,7 +11,7 @@ class TransLabelControl : public Control {
   using Control::Control;
 
   bool Create(HWND parent) override {
-    if (!RegisterControlClass(kTransLabelClass, Proc, CS_DBLCLKS)) return false;
+    if (!RegisterControlClass(kTransLabelClass, PaintedControlProc<TransLabelControl>, CS_DBLCLKS)) return false;
     DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
     if (props.visible) style |= WS_VISIBLE;
     if (props.disabled) style |= WS_DISABLED;
@@ -65,29 +65,9 @@ class TransLabelControl : public Control {
   }
 
  private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* self = static_cast<TransLabelControl*>(ControlFromUserData(hwnd, msg, lParam));
-    if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
-    try {
-      return self->Handle(hwnd, msg, wParam, lParam);
-    } catch (...) {
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-  }
+  friend LRESULT CALLBACK PaintedControlProc<TransLabelControl>(HWND, UINT, WPARAM, LPARAM);
 
   LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-      case WM_ERASEBKGND: return 1;
-      case WM_PAINT: {
-        ScopedPaint dc(hwnd);
-        Paint(dc);
-        return 0;
-      }
-      case WM_PRINTCLIENT:
-        Paint(reinterpret_cast<HDC>(wParam));
-        return 0;
-      default: break;
-    }
     // No capture: a release raises -2 only over the label.
     if (RaiseCommonInput(props.name.c_str(), hwnd, msg, wParam, lParam)) return 0;
     return DefWindowProcA(hwnd, msg, wParam, lParam);

@@ -12,6 +12,7 @@
 
 #include "../core/picture.h"
 #include "../core/template.h"
+#include "gdi.h"
 #include "internal.h"
 
 namespace rtw {
@@ -118,5 +119,32 @@ constexpr char kTransLabelClass[] = "LanxianTransLabel";
 // CreateWindowExA's parameter in GWLP_USERDATA.
 bool RegisterControlClass(const char* name, WNDPROC proc, UINT style);
 Control* ControlFromUserData(HWND hwnd, UINT msg, LPARAM lParam);
+
+// The procedure of a control class that paints itself: T::Paint(HDC) draws
+// it (WM_PAINT, WM_PRINTCLIENT; no separate erase), T::Handle takes every
+// other message. No exception leaves it.
+template <class T>
+LRESULT CALLBACK PaintedControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* self = static_cast<T*>(ControlFromUserData(hwnd, msg, lParam));
+  if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  try {
+    switch (msg) {
+      case WM_ERASEBKGND:
+        return 1;
+      case WM_PAINT: {
+        ScopedPaint dc(hwnd);
+        self->Paint(dc);
+        return 0;
+      }
+      case WM_PRINTCLIENT:
+        self->Paint(reinterpret_cast<HDC>(wParam));
+        return 0;
+      default:
+        return self->Handle(hwnd, msg, wParam, lParam);
+    }
+  } catch (...) {
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+}
 
 }  // namespace rtw
