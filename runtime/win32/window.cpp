@@ -825,43 +825,36 @@ HRGN RegionFromImage(const core::Image& img, uint32_t transparentColour) {
   return rgn;
 }
 
+namespace {
+LOGFONTA ToLogFont(const core::FontDef& font) {
+  LOGFONTA lf{};
+  lf.lfHeight = font.height;
+  lf.lfWidth = font.width;
+  lf.lfEscapement = font.escapement;
+  lf.lfOrientation = font.orientation;
+  lf.lfWeight = font.weight;
+  lf.lfItalic = font.italic;
+  lf.lfUnderline = font.underline;
+  lf.lfStrikeOut = font.strikeOut;
+  lf.lfCharSet = font.charSet;
+  lf.lfOutPrecision = font.outPrecision;
+  lf.lfClipPrecision = font.clipPrecision;
+  lf.lfQuality = font.quality;
+  lf.lfPitchAndFamily = font.pitchAndFamily;
+  std::strncpy(lf.lfFaceName, font.faceName.c_str(), LF_FACESIZE - 1);
+  return lf;
+}
+}  // namespace
+
 HFONT CreateFontFromDef(const std::optional<core::FontDef>& font) {
   if (!font) return nullptr;
-  LOGFONTA lf{};
-  lf.lfHeight = font->height;
-  lf.lfWidth = font->width;
-  lf.lfEscapement = font->escapement;
-  lf.lfOrientation = font->orientation;
-  lf.lfWeight = font->weight;
-  lf.lfItalic = font->italic;
-  lf.lfUnderline = font->underline;
-  lf.lfStrikeOut = font->strikeOut;
-  lf.lfCharSet = font->charSet;
-  lf.lfOutPrecision = font->outPrecision;
-  lf.lfClipPrecision = font->clipPrecision;
-  lf.lfQuality = font->quality;
-  lf.lfPitchAndFamily = font->pitchAndFamily;
-  std::strncpy(lf.lfFaceName, font->faceName.c_str(), LF_FACESIZE - 1);
+  LOGFONTA lf = ToLogFont(*font);
   return CreateFontIndirectA(&lf);
 }
 
 core::ByteVec FontBytes(const std::optional<core::FontDef>& font) {
   if (!font) return {};
-  LOGFONTA lf{};
-  lf.lfHeight = font->height;
-  lf.lfWidth = font->width;
-  lf.lfEscapement = font->escapement;
-  lf.lfOrientation = font->orientation;
-  lf.lfWeight = font->weight;
-  lf.lfItalic = font->italic;
-  lf.lfUnderline = font->underline;
-  lf.lfStrikeOut = font->strikeOut;
-  lf.lfCharSet = font->charSet;
-  lf.lfOutPrecision = font->outPrecision;
-  lf.lfClipPrecision = font->clipPrecision;
-  lf.lfQuality = font->quality;
-  lf.lfPitchAndFamily = font->pitchAndFamily;
-  std::strncpy(lf.lfFaceName, font->faceName.c_str(), LF_FACESIZE - 1);
+  LOGFONTA lf = ToLogFont(*font);
   auto* p = reinterpret_cast<const unsigned char*>(&lf);
   return core::ByteVec(p, p + sizeof lf);
 }
