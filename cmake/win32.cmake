@@ -34,6 +34,8 @@ add_executable(player WIN32 ${PLAYER_SOURCES} ${ROOT}/runtime/win32/main/winmain
 target_include_directories(player PRIVATE ${ROOT}/player ${GENERATED_INCLUDE})
 target_link_libraries(player PRIVATE runtime)
 set_target_properties(player PROPERTIES OUTPUT_NAME player)
+# The shipped program carries no symbols.
+target_link_options(player PRIVATE -s)
 
 # GoogleTest from Debian's sources, built with this toolchain.
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
@@ -55,3 +57,9 @@ target_link_libraries(e2e_tests PRIVATE gtest user32 gdi32 shell32 psapi)
 add_executable(minimal_window WIN32 ${ROOT}/bench/minimal_window.cpp)
 add_executable(bench ${ROOT}/bench/bench.cpp)
 target_link_libraries(bench PRIVATE psapi)
+
+# The soak driver (not a test of CTest): see scripts/soak.sh.
+file(GLOB SOAK_SOURCES CONFIGURE_DEPENDS ${ROOT}/tests/soak/*.cpp)
+add_executable(soak ${SOAK_SOURCES} ${ROOT}/tests/e2e/harness.cpp)
+target_include_directories(soak PRIVATE ${ROOT}/tests/e2e)
+target_link_libraries(soak PRIVATE user32 gdi32 shell32 psapi)
