@@ -18,6 +18,9 @@ work=${1:-${FUZZ_WORK:-${TMPDIR:-/tmp}/lanxian-fuzz-$(id -u)}}
 seconds=${FUZZ_SECONDS:-30}
 targets=(${FUZZ_TARGETS:-mp3 jpeg ico template outline})
 
+for t in "${targets[@]}"; do
+  case "$t" in mp3|jpeg|ico|template|outline) ;; *) echo "fuzz: no target $t" >&2; exit 2 ;; esac
+done
 for t in clang++ pkg-config python3; do
   command -v "$t" >/dev/null || { echo "fuzz: $t not found" >&2; exit 1; }
 done
