@@ -46,3 +46,9 @@ add_test(NAME runtime COMMAND ${RUN_WINE} ${WIN32_BUILD}/runtime_tests.exe)
 add_test(NAME e2e COMMAND ${RUN_WINE} ${WIN32_BUILD}/e2e_tests.exe ${WIN32_BUILD}/player.exe)
 set_tests_properties(unit runtime e2e PROPERTIES TIMEOUT 1800 FIXTURES_REQUIRED mp3
   ENVIRONMENT "FIXTURE_DIR=${ROOT}/tests/fixtures;GENERATED_FIXTURES=${GENERATED_FIXTURES}")
+
+# Fuzzing (clang, libFuzzer with ASan and UBSan) of every input path of the
+# core: a bounded run of each target, regression inputs first.
+add_test(NAME fuzz COMMAND bash ${ROOT}/scripts/fuzz.sh)
+set_tests_properties(fuzz PROPERTIES TIMEOUT 900 FIXTURES_REQUIRED mp3
+  ENVIRONMENT "FUZZ_SECONDS=60;GENERATED_FIXTURES=${GENERATED_FIXTURES}")
