@@ -1,15 +1,64 @@
-// Start-up benchmark: starts a program, waits for its first visible window,
-// and reports the time to it and the program's peak memory; each program
-// several times, figures side by side. Usage: bench.exe player.exe minimal.exe
+// The benchmark: start-up time and peak memory beside a minimal window
+// program, CPU per minute of playback beside the mpg123 command-line player,
+// the silence between two tracks, the time to fill the playlist with 5,000
+// files, and the size of player.exe; one table.
+//
+//   bench.exe player.exe minimal.exe mpg123.exe FIXTURES [runs]
+//
+// FIXTURES holds tone-a.mp3 and tone-b.mp3 (two distinct tones, a few
+// seconds each, same format) and long.mp3 (a track of more than 61 s).
 #include <windows.h>
+#include <mmsystem.h>
 #include <psapi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "harness.h"
+
+using namespace e2e;
+
 namespace {
+
+const char kFolderTitle[] = "打开MP3文件目录。";
+constexpr POINT kMenuFace{93, 190};
+
+double Now() {
+  static LARGE_INTEGER freq = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) / freq.QuadPart;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double CpuSeconds(HANDLE process) {
+  FILETIME c, e, k, u;
+  if (!GetProcessTimes(process, &c, &e, &k, &u)) return -1;
+  auto s = [](FILETIME f) { return (static_cast<unsigned long long>(f.dwHighDateTime) << 32 | f.dwLowDateTime) / 1e7; };
+  return s(k) + s(u);
+}
+
+double PeakMiB(HANDLE process) {
+  PROCESS_MEMORY_COUNTERS pmc{};
+  pmc.cb = sizeof pmc;
+  return GetProcessMemoryInfo(process, &pmc, sizeof pmc) ? pmc.PeakWorkingSetSize / 1048576.0 : -1;
+}
+
+// ---- start-up ---------------------------------------------------------------------
+
 struct Found {
   DWORD pid;
   HWND window;
@@ -26,43 +75,32 @@ BOOL CALLBACK FindVisible(HWND w, LPARAM lp) {
   return TRUE;
 }
 
-struct Run {
-  double startMs = -1;
-  SIZE_T peakBytes = 0;
+struct StartRun {
+  double ms = -1;
+  double peakMiB = 0;
 };
 
-// A Unix path (from the shell) as Wine's Z: drive sees it.
-std::string WindowsPath(const char* path) {
-  std::string p = path;
-  if (!p.empty() && p[0] == '/') p = "Z:" + p;
-  std::replace(p.begin(), p.end(), '/', '\\');
-  return p;
-}
-
-Run Measure(const char* exe) {
-  Run r;
-  STARTUPINFOA si = {sizeof si};
-  PROCESS_INFORMATION pi = {};
-  std::string path = WindowsPath(exe);
-  std::vector<char> cmd(path.begin(), path.end());
-  cmd.push_back('\0');
-  LARGE_INTEGER freq, t0, t1;
-  QueryPerformanceFrequency(&freq);
-  QueryPerformanceCounter(&t0);
-  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    std::fprintf(stderr, "cannot start %s (%lu)\n", exe, GetLastError());
+// Time from CreateProcess to the program's first visible window, and its
+// peak working set half a second later.
+StartRun MeasureStart(const std::string& exe) {
+  StartRun r;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::string cmd = "\"" + exe + "\"";
+  double t0 = Now();
+  if (!CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    std::fprintf(stderr, "cannot start %s (%lu)\n", exe.c_str(), GetLastError());
     return r;
   }
   Found f = {pi.dwProcessId, nullptr};
-  for (int i = 0; i < 20000 && !f.window; ++i) {
+  while (!f.window && Now() - t0 < 20) {
     EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&f));
     if (!f.window) Sleep(1);
   }
-  QueryPerformanceCounter(&t1);
-  if (f.window) r.startMs = 1000.0 * (t1.QuadPart - t0.QuadPart) / freq.QuadPart;
-  Sleep(500);  // let it settle before reading its peak
-  PROCESS_MEMORY_COUNTERS pmc = {sizeof pmc};
-  if (GetProcessMemoryInfo(pi.hProcess, &pmc, sizeof pmc)) r.peakBytes = pmc.PeakWorkingSetSize;
+  if (f.window) r.ms = 1000 * (Now() - t0);
+  Sleep(500);
+  r.peakMiB = PeakMiB(pi.hProcess);
   TerminateProcess(pi.hProcess, 0);
   WaitForSingleObject(pi.hProcess, 5000);
   CloseHandle(pi.hThread);
@@ -70,36 +108,398 @@ Run Measure(const char* exe) {
   return r;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? -1 : v[v.size() / 2];
+// ---- driving the player -------------------------------------------------------------
+
+// 添加MP3目录 with a folder; the tick at which OK was sent in *okAt.
+bool LoadFolder(PlayerProcess& player, const TrackFolder& folder, int expected, double* okAt, double* filledAt) {
+  Foreground(player.Main());
+  LeftClick(ScreenPoint(player.Main(), kMenuFace.x, kMenuFace.y));
+  if (!WaitPopupMenu(player.Pid())) return false;
+  ChooseMenuEntry(kAddFolder);
+  FolderDialog dialog;
+  std::string why;
+  if (!dialog.Wait(player.Pid(), player.Process(), kFolderTitle) || !dialog.SelectPath(folder.Path(), &why)) {
+    std::fprintf(stderr, "folder dialog: %s\n", why.c_str());
+    return false;
+  }
+  HWND list = ChildByRect(player.Main(), 16, 18, 152, 158, "ListBox");
+  if (!list) return false;
+  *okAt = Now();
+  dialog.Ok();
+  for (;;) {
+    if (ListCount(list) == expected) break;
+    if (Now() - *okAt > 120) return false;
+    Sleep(1);
+  }
+  *filledAt = Now();
+  return true;
 }
+
+bool ReadFileBytes(const std::string& path, std::string* out) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  DWORD size = GetFileSize(f, nullptr), got = 0;
+  out->assign(size, '\0');
+  bool ok = ReadFile(f, out->data(), size, &got, nullptr) && got == size;
+  CloseHandle(f);
+  return ok;
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  DWORD put = 0;
+  bool ok = WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) && put == bytes.size();
+  CloseHandle(f);
+  return ok;
+}
+
+// ---- CPU per minute of playback ------------------------------------------------------
+
+struct CpuFigures {
+  double player = -1, playerPeakMiB = -1;
+  double mpg123 = -1, mpg123Wall = -1, trackSeconds = -1;
+};
+
+// The player: CPU over 60 s of wall-clock time while the long track plays,
+// from a second after the playlist filled.
+double PlayerCpuPerMinute(const std::string& longTrack, double* peakMiB) {
+  TrackFolder folder("bench-cpu");
+  if (!folder.AddCopy("long.mp3", longTrack)) return -1;
+  PlayerProcess player;
+  if (!player.Start()) return -1;
+  double ok, filled;
+  if (!LoadFolder(player, folder, 1, &ok, &filled)) return -1;
+  Settle(1000);
+  double c0 = CpuSeconds(player.Process()), t0 = Now();
+  while (Now() - t0 < 60) Settle(100);
+  double c1 = CpuSeconds(player.Process()), t1 = Now();
+  *peakMiB = PeakMiB(player.Process());
+  player.Kill();
+  return (c1 - c0) * 60 / (t1 - t0);
+}
+
+// mpg123 -q on the same file, to its end: its whole CPU per minute of audio.
+double Mpg123CpuPerMinute(const std::string& mpg123, const std::string& track, double seconds, double* wall) {
+  std::string cmd = "\"" + mpg123 + "\" -q \"" + track + "\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  double t0 = Now();
+  if (!CreateProcessA(mpg123.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    std::fprintf(stderr, "cannot start %s (%lu)\n", mpg123.c_str(), GetLastError());
+    return -1;
+  }
+  if (WaitForSingleObject(pi.hProcess, static_cast<DWORD>(seconds * 1000) + 30000) != WAIT_OBJECT_0) {
+    TerminateProcess(pi.hProcess, 1);
+    return -1;
+  }
+  *wall = Now() - t0;
+  double cpu = CpuSeconds(pi.hProcess);
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  if (code != 0) {
+    std::fprintf(stderr, "mpg123 exited with %lu\n", code);
+    return -1;
+  }
+  return cpu * 60 / seconds;
+}
+
+// ---- the silence between tracks ------------------------------------------------------
+
+// Records the default capture device in 10 ms buffers and keeps every sample
+// with the time its buffer came back. PulseAudio's null monitor delivers
+// nothing while nothing plays, so a gap between tracks shows as time passing
+// without samples as well as (or instead of) silent samples: each sample is
+// given a wall-clock time, from the least delayed buffer of its stretch.
+class TimedRecorder {
+ public:
+  static constexpr int kRate = 44100, kBufSamples = 441, kBuffers = 32;
+
+  bool Start() {
+    event_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    WAVEFORMATEX fmt{};
+    fmt.wFormatTag = WAVE_FORMAT_PCM;
+    fmt.nChannels = 1;
+    fmt.nSamplesPerSec = kRate;
+    fmt.wBitsPerSample = 16;
+    fmt.nBlockAlign = 2;
+    fmt.nAvgBytesPerSec = kRate * 2;
+    if (waveInOpen(&in_, WAVE_MAPPER, &fmt, reinterpret_cast<DWORD_PTR>(event_), 0, CALLBACK_EVENT) !=
+        MMSYSERR_NOERROR)
+      return false;
+    for (int i = 0; i < kBuffers; ++i) {
+      data_[i].assign(kBufSamples, 0);
+      hdr_[i] = {};
+      hdr_[i].lpData = reinterpret_cast<LPSTR>(data_[i].data());
+      hdr_[i].dwBufferLength = kBufSamples * 2;
+      waveInPrepareHeader(in_, &hdr_[i], sizeof(WAVEHDR));
+      waveInAddBuffer(in_, &hdr_[i], sizeof(WAVEHDR));
+    }
+    stop_ = false;
+    thread_ = CreateThread(nullptr, 0, &TimedRecorder::ThreadMain, this, 0, nullptr);
+    return waveInStart(in_) == MMSYSERR_NOERROR;
+  }
+
+  void Stop() {
+    stop_ = true;
+    if (thread_) {
+      WaitForSingleObject(thread_, 3000);
+      CloseHandle(thread_);
+      thread_ = nullptr;
+    }
+    if (in_) {
+      waveInReset(in_);
+      for (int i = 0; i < kBuffers; ++i) waveInUnprepareHeader(in_, &hdr_[i], sizeof(WAVEHDR));
+      waveInClose(in_);
+      in_ = nullptr;
+    }
+    if (event_) CloseHandle(event_);
+    event_ = nullptr;
+  }
+
+  // The wall-clock time of every recorded sample.
+  std::vector<double> SampleTimes() const {
+    std::vector<double> times(samples_.size());
+    size_t b = 0;
+    while (b < buffers_.size()) {
+      // A stretch: buffers whose lag (done time minus sample time) stays
+      // within 25 ms of the smallest so far; a larger jump is time that
+      // passed without samples.
+      double lag = buffers_[b].lag;
+      size_t e = b + 1;
+      while (e < buffers_.size() && buffers_[e].lag - lag < 0.025) lag = std::min(lag, buffers_[e++].lag);
+      for (size_t i = buffers_[b].first; i < (e < buffers_.size() ? buffers_[e].first : samples_.size()); ++i)
+        times[i] = lag + static_cast<double>(i + 1) / kRate;
+      b = e;
+    }
+    return times;
+  }
+  const std::vector<short>& Samples() const { return samples_; }
+
+ private:
+  static DWORD WINAPI ThreadMain(void* self) {
+    static_cast<TimedRecorder*>(self)->Run();
+    return 0;
+  }
+  void Run() {
+    int next = 0;
+    while (!stop_) {
+      WaitForSingleObject(event_, 50);
+      while (!stop_ && (hdr_[next].dwFlags & WHDR_DONE)) {
+        WAVEHDR& h = hdr_[next];
+        double done = Now();
+        size_t first = samples_.size();
+        int n = static_cast<int>(h.dwBytesRecorded / 2);
+        samples_.insert(samples_.end(), data_[next].begin(), data_[next].begin() + n);
+        // Lag of this buffer: its done time minus the stream time of its end.
+        buffers_.push_back({first, done - static_cast<double>(samples_.size()) / kRate});
+        h.dwFlags &= ~WHDR_DONE;
+        waveInAddBuffer(in_, &h, sizeof(WAVEHDR));
+        next = (next + 1) % kBuffers;
+      }
+    }
+  }
+
+  struct Buffer {
+    size_t first;
+    double lag;
+  };
+  HWAVEIN in_ = nullptr;
+  HANDLE event_ = nullptr;
+  HANDLE thread_ = nullptr;
+  volatile bool stop_ = false;
+  WAVEHDR hdr_[kBuffers]{};
+  std::vector<short> data_[kBuffers];
+  std::vector<short> samples_;
+  std::vector<Buffer> buffers_;
+};
+
+// Blocks of 10 ms: 0 silent, 1 the low tone, 2 the high tone.
+struct Block {
+  double start, end;
+  int tone;
+};
+
+std::vector<Block> Classify(const TimedRecorder& rec) {
+  const std::vector<short>& s = rec.Samples();
+  std::vector<double> t = rec.SampleTimes();
+  const size_t n = TimedRecorder::kBufSamples;
+  std::vector<Block> out;
+  for (size_t i = 0; i + n <= s.size(); i += n) {
+    double sum = 0;
+    int crossings = 0;
+    for (size_t k = i; k < i + n; ++k) {
+      sum += static_cast<double>(s[k]) * s[k];
+      if (k > i && (s[k - 1] < 0) != (s[k] < 0)) ++crossings;
+    }
+    double rms = std::sqrt(sum / n);
+    // 440 Hz crosses zero about 8.8 times in 10 ms, 880 Hz about 17.6.
+    int tone = rms < 300 ? 0 : crossings < 13 ? 1 : 2;
+    // A block that spans a stretch boundary is cut there: its start is the
+    // time of its first sample.
+    out.push_back({t[i] - 1.0 / TimedRecorder::kRate, t[i + n - 1], tone});
+  }
+  return out;
+}
+
+// Gaps between the end of one tone and the start of the other, in ms.
+std::vector<double> Gaps(const std::vector<Block>& blocks) {
+  std::vector<double> gaps;
+  int last = 0;
+  double lastEnd = 0;
+  for (const Block& b : blocks) {
+    if (b.tone == 0) continue;
+    if (last != 0 && b.tone != last) gaps.push_back(1000 * (b.start - lastEnd));
+    last = b.tone;
+    lastEnd = b.end;
+  }
+  return gaps;
+}
+
+std::vector<double> MeasureGaps(const std::string& toneA, const std::string& toneB) {
+  TrackFolder folder("bench-gap");
+  // A and B alternating: five changes of tone, in the playlist's order.
+  for (int i = 0; i < 6; ++i) {
+    std::string name = std::to_string(i + 1) + (i % 2 ? "-b.mp3" : "-a.mp3");
+    if (!folder.AddCopy(name, i % 2 ? toneB : toneA)) return {};
+  }
+  PlayerProcess player;
+  if (!player.Start()) return {};
+  TimedRecorder rec;
+  if (!rec.Start()) {
+    std::fprintf(stderr, "no capture device\n");
+    return {};
+  }
+  double ok, filled;
+  if (!LoadFolder(player, folder, 6, &ok, &filled)) return {};
+  HWND list = ChildByRect(player.Main(), 16, 18, 152, 158, "ListBox");
+  // Wait until the last entry is playing, then a little longer.
+  WaitUntil([&] { return ListSelection(list) == 5; }, 60000);
+  Settle(1500);
+  player.Kill();
+  rec.Stop();
+  std::vector<double> gaps = Gaps(Classify(rec));
+  // Only the changes between entries: the last one repeats itself.
+  if (gaps.size() > 5) gaps.resize(5);
+  return gaps;
+}
+
+// ---- playlist fill ------------------------------------------------------------------
+
+double MeasureFill(const std::string& toneA, int files, double* peakMiB) {
+  std::string tone;
+  Mp3Info info = ReadMp3(toneA);
+  if (!info.valid) return -1;
+  // Small files: a few frames of the tone each.
+  tone = info.frames.substr(0, std::min<size_t>(info.frames.size(), 4096));
+  TrackFolder folder("bench-fill");
+  for (int i = 0; i < files; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "track%05d.mp3", i);
+    if (!WriteFileBytes(folder.FilePath(name), tone)) return -1;
+    folder.names.push_back(name);
+  }
+  PlayerProcess player;
+  if (!player.Start()) return -1;
+  double ok, filled;
+  if (!LoadFolder(player, folder, files, &ok, &filled)) return -1;
+  *peakMiB = PeakMiB(player.Process());
+  player.Kill();
+  return 1000 * (filled - ok);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: bench.exe program.exe baseline.exe [runs]\n");
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: bench.exe player.exe minimal.exe mpg123.exe FIXTURES [runs]\n");
     return 2;
   }
-  int runs = argc > 3 ? atoi(argv[3]) : 5;
-  double median[2];
-  SIZE_T peak[2] = {0, 0};
-  for (int p = 0; p < 2; ++p) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-      Run r = Measure(argv[1 + p]);
-      if (r.startMs < 0) {
-        std::fprintf(stderr, "%s showed no window\n", argv[1 + p]);
+  SetPlayerPath(argv[1]);
+  std::string player = PlayerPath();
+  std::string minimal = ToWindowsPath(argv[2]);
+  std::string mpg123 = ToWindowsPath(argv[3]);
+  std::string fixtures = ToWindowsPath(argv[4]);
+  int runs = argc > 5 ? std::max(1, std::atoi(argv[5])) : 5;
+  std::string toneA = fixtures + "\\tone-a.mp3", toneB = fixtures + "\\tone-b.mp3", longTrack = fixtures + "\\long.mp3";
+  Mp3Info longInfo = ReadMp3(longTrack);
+  if (!longInfo.valid || longInfo.seconds < 61 || !ReadMp3(toneA).valid || !ReadMp3(toneB).valid) {
+    std::fprintf(stderr, "bench: fixtures missing or broken in %s\n", fixtures.c_str());
+    return 2;
+  }
+  bool failed = false;
+
+  // Start-up, alternating the two programs.
+  std::vector<double> times[2];
+  double peak[2] = {0, 0};
+  const std::string programs[2] = {player, minimal};
+  for (int i = 0; i < runs; ++i)
+    for (int p = 0; p < 2; ++p) {
+      StartRun r = MeasureStart(programs[p]);
+      if (r.ms < 0) {
+        std::fprintf(stderr, "%s showed no window\n", programs[p].c_str());
         return 1;
       }
-      times.push_back(r.startMs);
-      peak[p] = std::max(peak[p], r.peakBytes);
+      times[p].push_back(r.ms);
+      peak[p] = std::max(peak[p], r.peakMiB);
     }
-    median[p] = Median(times);
+  std::fprintf(stderr, "bench: start-up done\n");
+
+  CpuFigures cpu;
+  cpu.trackSeconds = longInfo.seconds;
+  cpu.player = PlayerCpuPerMinute(longTrack, &cpu.playerPeakMiB);
+  cpu.mpg123 = Mpg123CpuPerMinute(mpg123, longTrack, longInfo.seconds, &cpu.mpg123Wall);
+  failed |= cpu.player < 0 || cpu.mpg123 < 0;
+  std::fprintf(stderr, "bench: playback done\n");
+
+  std::vector<double> gaps = MeasureGaps(toneA, toneB);
+  failed |= gaps.size() != 5;
+  std::fprintf(stderr, "bench: gaps done\n");
+
+  std::vector<double> fills;
+  double fillPeak = 0;
+  for (int i = 0; i < std::min(runs, 3); ++i) {
+    double p = 0;
+    fills.push_back(MeasureFill(toneA, 5000, &p));
+    fillPeak = std::max(fillPeak, p);
+    failed |= fills.back() < 0;
   }
-  std::printf("%-28s %12s %12s\n", "", "player", "minimal");
-  std::printf("%-28s %12.1f %12.1f\n", "start to window shown (ms)", median[0], median[1]);
-  std::printf("%-28s %12.2f\n", "start-up ratio", median[0] / median[1]);
-  std::printf("%-28s %12.1f %12.1f\n", "peak working set (MiB)", peak[0] / 1048576.0, peak[1] / 1048576.0);
-  return 0;
+  std::fprintf(stderr, "bench: fill done\n");
+
+  WIN32_FILE_ATTRIBUTE_DATA fa{};
+  GetFileAttributesExA(player.c_str(), GetFileExInfoStandard, &fa);
+
+  auto row = [](const char* what, const std::string& a, const std::string& b, const std::string& ratio) {
+    std::printf("%-44s %14s %14s %10s\n", what, a.c_str(), b.c_str(), ratio.c_str());
+  };
+  auto num = [](double v, int digits) {
+    char buf[32];
+    if (v < 0) return std::string("n/a");
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+    return std::string(buf);
+  };
+  double gapMedian = Median(gaps), gapMax = gaps.empty() ? -1 : *std::max_element(gaps.begin(), gaps.end());
+  std::printf("%-44s %14s %14s %10s\n", "", "player.exe", "yardstick", "ratio");
+  row(("start to window shown, ms (median of " + std::to_string(runs) + ")").c_str(), num(Median(times[0]), 1),
+      num(Median(times[1]), 1) + " min", num(Median(times[0]) / Median(times[1]), 2));
+  row("peak working set at start-up, MiB", num(peak[0], 1), num(peak[1], 1) + " min", num(peak[0] / peak[1], 2));
+  row("CPU s per minute of playback", num(cpu.player, 3), num(cpu.mpg123, 3) + " mpg",
+      cpu.player > 0 && cpu.mpg123 > 0 ? num(cpu.player / cpu.mpg123, 2) : "n/a");
+  row("peak working set after a minute playing, MiB", num(cpu.playerPeakMiB, 1), "", "");
+  std::string gapList;
+  for (double g : gaps) gapList += (gapList.empty() ? "" : " ") + num(g, 0);
+  row("silence between tracks, ms (median, max)", num(gapMedian, 0) + ", " + num(gapMax, 0), "", "");
+  row("playlist fill, 5,000 files, ms (median)", num(Median(fills), 0), "", "");
+  row("peak working set with 5,000 entries, MiB", num(fillPeak, 1), "", "");
+  row("player.exe size, bytes", std::to_string(fa.nFileSizeLow), "", "");
+  std::printf("\nmin: the minimal window program; mpg: mpg123.exe -q, %.1f s track played in %.1f s\n",
+              cpu.trackSeconds, cpu.mpg123Wall);
+  std::printf("gaps, ms: %s; fills, ms:", gapList.c_str());
+  for (double f : fills) std::printf(" %.0f", f);
+  std::printf("\n");
+  if (failed) std::printf("bench: some figures could not be measured\n");
+  return failed ? 1 : 0;
 }
