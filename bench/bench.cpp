@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -135,16 +136,6 @@ bool LoadFolder(PlayerProcess& player, const TrackFolder& folder, int expected, 
   return true;
 }
 
-bool ReadFileBytes(const std::string& path, std::string* out) {
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  DWORD size = GetFileSize(f, nullptr), got = 0;
-  out->assign(size, '\0');
-  bool ok = ReadFile(f, out->data(), size, &got, nullptr) && got == size;
-  CloseHandle(f);
-  return ok;
-}
-
 bool WriteFileBytes(const std::string& path, const std::string& bytes) {
   HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
@@ -260,22 +251,16 @@ class TimedRecorder {
     event_ = nullptr;
   }
 
-  // The wall-clock time of every recorded sample.
-  std::vector<double> SampleTimes() const {
-    std::vector<double> times(samples_.size());
-    size_t b = 0;
-    while (b < buffers_.size()) {
-      // A stretch: buffers whose lag (done time minus sample time) stays
-      // within 25 ms of the smallest so far; a larger jump is time that
-      // passed without samples.
-      double lag = buffers_[b].lag;
-      size_t e = b + 1;
-      while (e < buffers_.size() && buffers_[e].lag - lag < 0.025) lag = std::min(lag, buffers_[e++].lag);
-      for (size_t i = buffers_[b].first; i < (e < buffers_.size() ? buffers_[e].first : samples_.size()); ++i)
-        times[i] = lag + static_cast<double>(i + 1) / kRate;
-      b = e;
+  // The smallest lag (a buffer's done time minus the stream time of its end)
+  // among the buffers that hold samples [from, to): the least delayed of them
+  // tells how the stream stands to the wall clock there.
+  double MinLag(size_t from, size_t to) const {
+    double lag = 1e9;
+    for (size_t b = 0; b < buffers_.size(); ++b) {
+      size_t end = b + 1 < buffers_.size() ? buffers_[b + 1].first : samples_.size();
+      if (end > from && buffers_[b].first < to) lag = std::min(lag, buffers_[b].lag);
     }
-    return times;
+    return lag;
   }
   const std::vector<short>& Samples() const { return samples_; }
 
@@ -317,17 +302,18 @@ class TimedRecorder {
   std::vector<Buffer> buffers_;
 };
 
-// Blocks of 10 ms: 0 silent, 1 the low tone, 2 the high tone.
-struct Block {
-  double start, end;
-  int tone;
-};
-
-std::vector<Block> Classify(const TimedRecorder& rec) {
+// The silences between the end of one tone and the start of the other, in
+// ms: the silent samples between the last loud sample of the one and the
+// first of the other, plus the time that passed there without samples (the
+// jump in the stream's lag behind the wall clock across the change).
+std::vector<double> Gaps(const TimedRecorder& rec) {
   const std::vector<short>& s = rec.Samples();
-  std::vector<double> t = rec.SampleTimes();
-  const size_t n = TimedRecorder::kBufSamples;
-  std::vector<Block> out;
+  const size_t n = TimedRecorder::kBufSamples;  // 10 ms blocks
+  const size_t around = TimedRecorder::kRate / 2;
+  const bool debug = std::getenv("BENCH_DEBUG") != nullptr;
+  std::vector<double> gaps;
+  int last = 0;
+  size_t lastEnd = 0;
   for (size_t i = 0; i + n <= s.size(); i += n) {
     double sum = 0;
     int crossings = 0;
@@ -335,26 +321,32 @@ std::vector<Block> Classify(const TimedRecorder& rec) {
       sum += static_cast<double>(s[k]) * s[k];
       if (k > i && (s[k - 1] < 0) != (s[k] < 0)) ++crossings;
     }
-    double rms = std::sqrt(sum / n);
-    // 440 Hz crosses zero about 8.8 times in 10 ms, 880 Hz about 17.6.
-    int tone = rms < 300 ? 0 : crossings < 13 ? 1 : 2;
-    // A block that spans a stretch boundary is cut there: its start is the
-    // time of its first sample.
-    out.push_back({t[i] - 1.0 / TimedRecorder::kRate, t[i + n - 1], tone});
-  }
-  return out;
-}
-
-// Gaps between the end of one tone and the start of the other, in ms.
-std::vector<double> Gaps(const std::vector<Block>& blocks) {
-  std::vector<double> gaps;
-  int last = 0;
-  double lastEnd = 0;
-  for (const Block& b : blocks) {
-    if (b.tone == 0) continue;
-    if (last != 0 && b.tone != last) gaps.push_back(1000 * (b.start - lastEnd));
-    last = b.tone;
-    lastEnd = b.end;
+    // A whole block of one tone: 440 Hz crosses zero about 8.8 times in 10 ms,
+    // 880 Hz about 17.6; blocks at a tone's edges are neither.
+    int tone = std::sqrt(sum / n) < 5000 ? 0 : crossings >= 7 && crossings <= 11 ? 1 : crossings >= 15 && crossings <= 21 ? 2 : 0;
+    if (tone == 0) continue;
+    if (last != 0 && tone != last) {
+      // Between the last whole block of the one and the first of the other:
+      // the tail of the one, the silence, the head of the other. Silent are
+      // the samples in runs of at least 1 ms near zero (a tone passes zero
+      // in microseconds).
+      size_t silent = 0, run = 0;
+      for (size_t k = lastEnd; k < i; ++k) {
+        run = std::abs(s[k]) < 50 ? run + 1 : 0;
+        if (run == 44) silent += 44;
+        else if (run > 44) ++silent;
+      }
+      double missing = rec.MinLag(i, i + around) - rec.MinLag(lastEnd > around ? lastEnd - around : 0, lastEnd);
+      if (missing < 0.002) missing = 0;  // within the clock's jitter
+      double ms = 1000 * (static_cast<double>(silent) / TimedRecorder::kRate + missing);
+      gaps.push_back(ms);
+      if (debug)
+        std::fprintf(stderr, "change at %.3f s of the recording: %.1f ms silent, %.1f ms without samples, %zu ms between whole blocks\n",
+                     static_cast<double>(lastEnd) / TimedRecorder::kRate, 1000.0 * silent / TimedRecorder::kRate,
+                     1000 * missing, (i - lastEnd) * 1000 / TimedRecorder::kRate);
+    }
+    last = tone;
+    lastEnd = i + n;
   }
   return gaps;
 }
@@ -381,7 +373,7 @@ std::vector<double> MeasureGaps(const std::string& toneA, const std::string& ton
   Settle(1500);
   player.Kill();
   rec.Stop();
-  std::vector<double> gaps = Gaps(Classify(rec));
+  std::vector<double> gaps = Gaps(rec);
   // Only the changes between entries: the last one repeats itself.
   if (gaps.size() > 5) gaps.resize(5);
   return gaps;
@@ -431,12 +423,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   bool failed = false;
+  // BENCH_ONLY=startup,cpu,gaps,fill runs only the parts named.
+  const char* only = std::getenv("BENCH_ONLY");
+  auto part = [&](const char* name) { return !only || !*only || std::strstr(only, name) != nullptr; };
 
   // Start-up, alternating the two programs.
   std::vector<double> times[2];
   double peak[2] = {0, 0};
   const std::string programs[2] = {player, minimal};
-  for (int i = 0; i < runs; ++i)
+  for (int i = 0; i < runs && part("startup"); ++i)
     for (int p = 0; p < 2; ++p) {
       StartRun r = MeasureStart(programs[p]);
       if (r.ms < 0) {
@@ -450,18 +445,23 @@ int main(int argc, char** argv) {
 
   CpuFigures cpu;
   cpu.trackSeconds = longInfo.seconds;
-  cpu.player = PlayerCpuPerMinute(longTrack, &cpu.playerPeakMiB);
-  cpu.mpg123 = Mpg123CpuPerMinute(mpg123, longTrack, longInfo.seconds, &cpu.mpg123Wall);
-  failed |= cpu.player < 0 || cpu.mpg123 < 0;
+  if (part("cpu")) {
+    cpu.player = PlayerCpuPerMinute(longTrack, &cpu.playerPeakMiB);
+    cpu.mpg123 = Mpg123CpuPerMinute(mpg123, longTrack, longInfo.seconds, &cpu.mpg123Wall);
+    failed |= cpu.player < 0 || cpu.mpg123 < 0;
+  }
   std::fprintf(stderr, "bench: playback done\n");
 
-  std::vector<double> gaps = MeasureGaps(toneA, toneB);
-  failed |= gaps.size() != 5;
+  std::vector<double> gaps;
+  if (part("gaps")) {
+    gaps = MeasureGaps(toneA, toneB);
+    failed |= gaps.size() != 5;
+  }
   std::fprintf(stderr, "bench: gaps done\n");
 
   std::vector<double> fills;
   double fillPeak = 0;
-  for (int i = 0; i < std::min(runs, 3); ++i) {
+  for (int i = 0; i < std::min(runs, 3) && part("fill"); ++i) {
     double p = 0;
     fills.push_back(MeasureFill(toneA, 5000, &p));
     fillPeak = std::max(fillPeak, p);
@@ -481,16 +481,20 @@ int main(int argc, char** argv) {
     std::snprintf(buf, sizeof buf, "%.*f", digits, v);
     return std::string(buf);
   };
+  auto ratio = [&](double a, double b) { return a > 0 && b > 0 ? num(a / b, 2) : std::string("n/a"); };
   double gapMedian = Median(gaps), gapMax = gaps.empty() ? -1 : *std::max_element(gaps.begin(), gaps.end());
   std::printf("%-44s %14s %14s %10s\n", "", "player.exe", "yardstick", "ratio");
   row(("start to window shown, ms (median of " + std::to_string(runs) + ")").c_str(), num(Median(times[0]), 1),
-      num(Median(times[1]), 1) + " min", num(Median(times[0]) / Median(times[1]), 2));
-  row("peak working set at start-up, MiB", num(peak[0], 1), num(peak[1], 1) + " min", num(peak[0] / peak[1], 2));
+      num(Median(times[1]), 1) + " min", ratio(Median(times[0]), Median(times[1])));
+  row("peak working set at start-up, MiB", num(peak[0], 1), num(peak[1], 1) + " min", ratio(peak[0], peak[1]));
   row("CPU s per minute of playback", num(cpu.player, 3), num(cpu.mpg123, 3) + " mpg",
-      cpu.player > 0 && cpu.mpg123 > 0 ? num(cpu.player / cpu.mpg123, 2) : "n/a");
+      ratio(cpu.player, cpu.mpg123));
   row("peak working set after a minute playing, MiB", num(cpu.playerPeakMiB, 1), "", "");
   std::string gapList;
-  for (double g : gaps) gapList += (gapList.empty() ? "" : " ") + num(g, 0);
+  for (double g : gaps) {
+    if (!gapList.empty()) gapList += ' ';
+    gapList += num(g, 0);
+  }
   row("silence between tracks, ms (median, max)", num(gapMedian, 0) + ", " + num(gapMax, 0), "", "");
   row("playlist fill, 5,000 files, ms (median)", num(Median(fills), 0), "", "");
   row("peak working set with 5,000 entries, MiB", num(fillPeak, 1), "", "");
