@@ -264,6 +264,7 @@ class TimedRecorder {
   }
   const std::vector<short>& Samples() const { return samples_; }
 
+
  private:
   static DWORD WINAPI ThreadMain(void* self) {
     static_cast<TimedRecorder*>(self)->Run();
