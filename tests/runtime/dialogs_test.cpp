@@ -241,7 +241,7 @@ class MainWindowModalTest : public test::MainWindowTest {
   };
   // Looks at the main window once the dialog shows, presses after ~0.5 s.
   ModalDriver::Step Observe(int press, Observed& seen) {
-    return [=, &seen]() {
+    return [=, this, &seen]() {
       HWND dialog = OpenDialog();
       if (!dialog) return false;
       if (seen.ticksAtOpen < 0) {

@@ -172,7 +172,9 @@ TEST_F(MainWindowTest, OutlineLeavesOutExactlyTheTransparentColour) {
     HRGN rgn = RegionOf(main_, &kind);
     HRGN want = CreateRectRgn(c.expected.left, c.expected.top, c.expected.right, c.expected.bottom);
     EXPECT_TRUE(EqualRgn(rgn, want));
-    if (IsRectEmpty(&c.expected)) EXPECT_EQ(kind, NULLREGION);
+    if (IsRectEmpty(&c.expected)) {
+      EXPECT_EQ(kind, NULLREGION);
+    }
     DeleteObject(rgn);
     DeleteObject(want);
   }
