@@ -15,6 +15,9 @@ namespace rtw {
 // Private messages of the main window.
 constexpr UINT kTrayCallbackMessage = 0x8064;  // the tray icon's notifications
 constexpr UINT_PTR kTrayIconId = 100;
+// Posted to a list box by the first AddItem of a run: the box draws again
+// once a message loop runs, so filling thousands of entries draws once.
+constexpr UINT kResumeRedrawMessage = WM_APP + 1;
 
 HINSTANCE Instance();
 

@@ -10,6 +10,8 @@
 namespace rtw {
 namespace {
 
+constexpr char kRedrawOffProp[] = "LanxianRedrawOff";
+
 class ListBoxControl : public Control {
  public:
   using Control::Control;
@@ -180,7 +182,14 @@ class ListBoxControl : public Control {
     auto* self = reinterpret_cast<ListBoxControl*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
     WNDPROC old = self->oldProc_;
+    if (msg == kResumeRedrawMessage) {
+      RemovePropA(hwnd, kRedrawOffProp);
+      CallWindowProcA(old, hwnd, WM_SETREDRAW, TRUE, 0);
+      RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+      return 0;
+    }
     if (msg == WM_NCDESTROY) {
+      RemovePropA(hwnd, kRedrawOffProp);
       SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
       SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
       self->hwnd = nullptr;
@@ -233,6 +242,13 @@ void ClearItems(const char* list) {
 int AddItem(const char* list, const char* text, int itemData) {
   HWND hwnd = ListWindow(list);
   if (!hwnd) return -1;
+  // Redrawing after every entry costs milliseconds each under Wine: draw
+  // once when the filling code has handed control back to a message loop.
+  if (!GetPropA(hwnd, kRedrawOffProp)) {
+    SetPropA(hwnd, kRedrawOffProp, reinterpret_cast<HANDLE>(1));
+    SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0);
+    PostMessageA(hwnd, kResumeRedrawMessage, 0, 0);
+  }
   LRESULT index = SendMessageA(hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text ? text : ""));
   if (index == LB_ERR || index == LB_ERRSPACE || index < 0) return -1;
   SendMessageA(hwnd, LB_SETITEMDATA, index, itemData);

@@ -36,8 +36,10 @@ TEST_F(ListBoxTest, StartsEmptyWithoutSelectionAndLooksAsTemplated) {
   EXPECT_NE(style & LBS_NOTIFY, 0);
   EXPECT_NE(style & WS_TABSTOP, 0);
   EXPECT_EQ(style & (LBS_SORT | LBS_MULTIPLESEL | LBS_EXTENDEDSEL | WS_BORDER), 0);
-  // The vertical scroll bar comes once the entries overflow the box.
+  // The vertical scroll bar comes once the entries overflow the box (drawn
+  // when the message loop runs again after a run of additions).
   for (int i = 0; i < 40; ++i) AddItem(kList, "entry");
+  test::Pump();
   EXPECT_NE(GetWindowLongA(lb, GWL_STYLE) & WS_VSCROLL, 0);
   // Entry height: the default GUI font's height plus the row spacing of 1.
   HDC dc = GetDC(lb);
@@ -157,3 +159,39 @@ TEST_F(ListBoxTest, RightPressRaisesTheListsHandlerWithItsArguments) {
 }
 
 }  // namespace
+
+namespace {
+// Dark (text) pixels in the list box's first row, read from its window.
+int DarkPixelsInFirstRow(HWND lb) {
+  int height = static_cast<int>(SendMessageA(lb, LB_GETITEMHEIGHT, 0, 0));
+  RECT rc;
+  GetClientRect(lb, &rc);
+  HDC dc = GetDC(lb);
+  int dark = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < rc.right; ++x) {
+      COLORREF c = GetPixel(dc, x, y);
+      if (c != CLR_INVALID && GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96) ++dark;
+    }
+  ReleaseDC(lb, dc);
+  return dark;
+}
+}  // namespace
+
+TEST_F(ListBoxTest, EntriesAddedInARunAreDrawnOnceTheLoopRuns) {
+  WriteUnitProperty("图片框1", 5, 0);  // uncover the list
+  test::Pump(100);
+  HWND lb = Control(kList);
+  ASSERT_EQ(DarkPixelsInFirstRow(lb), 0);
+  for (int i = 0; i < 500; ++i) AddItem(kList, "WWWWWWWW.mp3");
+  test::Pump(200);
+  EXPECT_GT(DarkPixelsInFirstRow(lb), 20);
+  EXPECT_NE(GetWindowLongA(lb, GWL_STYLE) & WS_VSCROLL, 0);
+  // A later single addition is drawn too.
+  ClearItems(kList);
+  test::Pump(100);
+  EXPECT_EQ(DarkPixelsInFirstRow(lb), 0);
+  AddItem(kList, "WWWWWWWW.mp3");
+  test::Pump(200);
+  EXPECT_GT(DarkPixelsInFirstRow(lb), 20);
+}
