@@ -29,15 +29,8 @@ for tool in "$CC_X" "$HOST-g++-posix" "$HOST-ar" cmake make; do
   command -v "$tool" >/dev/null || die "$tool not found (run scripts/install-packages.sh)"
 done
 
-cache_root=${LANXIAN_DEPS_CACHE:-/var/cache/lanxian-deps}
-if ! mkdir -p "$cache_root" 2>/dev/null || [ ! -w "$cache_root" ]; then
-  [ -z "${LANXIAN_DEPS_CACHE:-}" ] || die "cache $cache_root is not writable"
-  cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/lanxian-deps
-  mkdir -p "$cache_root"
-fi
+. "$REPO_ROOT/scripts/lib/debian-source.sh"
 
-# Versions as written in a path: the epoch (N:) dropped.
-path_ver() { printf '%s' "${1#*:}"; }
 prefix_for() { printf '%s/jpeg-%s_mpg123-%s' "$cache_root" "$(path_ver "$1")" "$(path_ver "$2")"; }
 
 done_with() {
@@ -59,41 +52,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/lanxian-deps.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 
-# Private apt configuration: deb-src lines mirroring the machine's Debian
-# sources (bookworm, bookworm-updates, bookworm-security; main).
-mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/src"
-sources_in=/etc/apt/sources.list.d/debian.sources
-main_uri=http://deb.debian.org/debian
-sec_uri=http://deb.debian.org/debian-security
-if [ -r "$sources_in" ]; then
-  u=$(awk '/^URIs:/ && $2 !~ /security/ {print $2; exit}' "$sources_in")
-  [ -n "$u" ] && main_uri=$u
-  u=$(awk '/^URIs:/ && $2 ~ /security/ {print $2; exit}' "$sources_in")
-  [ -n "$u" ] && sec_uri=$u
-fi
-keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-cat > "$work/sources.list" <<EOF
-deb-src [signed-by=$keyring] $main_uri bookworm main
-deb-src [signed-by=$keyring] $main_uri bookworm-updates main
-deb-src [signed-by=$keyring] $sec_uri bookworm-security main
-EOF
-APT_OPTS=(
-  -o Dir::Etc::SourceList="$work/sources.list"
-  -o Dir::Etc::SourceParts=/dev/null
-  -o Dir::State::Lists="$work/lists"
-  -o Dir::Cache="$work/cache"
-  -o Dir::Cache::pkgcache=
-  -o Dir::Cache::srcpkgcache=
-)
-
-log "fetching source indexes (private sources list)"
-apt-get "${APT_OPTS[@]}" update -qq || die "apt-get update with the private sources list failed"
-
-# Newest source version the archive offers.
-src_ver() {
-  apt-cache "${APT_OPTS[@]}" showsrc "$1" 2>/dev/null \
-    | awk '/^Version:/ {print $2}' | sort -V -r | head -n1
-}
+mkdir -p "$work/src"
+private_apt "$work"
 jpeg_ver=$(src_ver libjpeg-turbo); [ -n "$jpeg_ver" ] || die "no source for libjpeg-turbo"
 mpg_ver=$(src_ver mpg123);         [ -n "$mpg_ver" ]  || die "no source for mpg123"
 log "libjpeg-turbo $jpeg_ver, mpg123 $mpg_ver"
@@ -101,26 +61,9 @@ log "libjpeg-turbo $jpeg_ver, mpg123 $mpg_ver"
 prefix=$(prefix_for "$jpeg_ver" "$mpg_ver")
 [ -f "$prefix/$STAMP" ] && done_with "$prefix"
 
-# apt-get source downloads as the _apt user: it needs to write the folder.
 cd "$work/src"
-chown _apt "$work/src" 2>/dev/null || true
-fetch() {
-  local pkg=$1 ver=$2
-  mkdir "$pkg" && cd "$pkg"
-  chown _apt . 2>/dev/null || true
-  # Unpacked separately: some .dsc files come without a fetchable signature
-  # (apt-get source then stops after the download), and dpkg-source -x is
-  # what applies Debian's patches.
-  apt-get "${APT_OPTS[@]}" source --download-only -qq "$pkg=$ver" \
-    || log "apt-get source $pkg returned an error; checking what was downloaded"
-  local dsc
-  dsc=$(ls ./*.dsc 2>/dev/null | head -n1)
-  [ -n "$dsc" ] || die "no .dsc downloaded for $pkg"
-  dpkg-source -x --no-check "$dsc" tree >/dev/null || die "dpkg-source -x failed for $pkg"
-  cd ..
-}
-fetch libjpeg-turbo "$jpeg_ver"
-fetch mpg123 "$mpg_ver"
+fetch_source libjpeg-turbo "$jpeg_ver" libjpeg-turbo
+fetch_source mpg123 "$mpg_ver" mpg123
 
 stage="$prefix.partial.$$"
 rm -rf "$stage"

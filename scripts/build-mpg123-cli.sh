@@ -28,14 +28,8 @@ for tool in "$CC_X" "$HOST-strip" make; do
   command -v "$tool" >/dev/null || die "$tool not found (run scripts/install-packages.sh)"
 done
 
-cache_root=${LANXIAN_DEPS_CACHE:-/var/cache/lanxian-deps}
-if ! mkdir -p "$cache_root" 2>/dev/null || [ ! -w "$cache_root" ]; then
-  [ -z "${LANXIAN_DEPS_CACHE:-}" ] || die "cache $cache_root is not writable"
-  cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/lanxian-deps
-  mkdir -p "$cache_root"
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/lib/debian-source.sh"
 
-path_ver() { printf '%s' "${1#*:}"; }
 dir_for() { printf '%s/mpg123-cli-%s' "$cache_root" "$(path_ver "$1")"; }
 
 done_with() {
@@ -56,48 +50,15 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/lanxian-mpg123-cli.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 
-mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/src"
-sources_in=/etc/apt/sources.list.d/debian.sources
-main_uri=http://deb.debian.org/debian
-sec_uri=http://deb.debian.org/debian-security
-if [ -r "$sources_in" ]; then
-  u=$(awk '/^URIs:/ && $2 !~ /security/ {print $2; exit}' "$sources_in")
-  [ -n "$u" ] && main_uri=$u
-  u=$(awk '/^URIs:/ && $2 ~ /security/ {print $2; exit}' "$sources_in")
-  [ -n "$u" ] && sec_uri=$u
-fi
-keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-cat > "$work/sources.list" <<EOF
-deb-src [signed-by=$keyring] $main_uri bookworm main
-deb-src [signed-by=$keyring] $main_uri bookworm-updates main
-deb-src [signed-by=$keyring] $sec_uri bookworm-security main
-EOF
-APT_OPTS=(
-  -o Dir::Etc::SourceList="$work/sources.list"
-  -o Dir::Etc::SourceParts=/dev/null
-  -o Dir::State::Lists="$work/lists"
-  -o Dir::Cache="$work/cache"
-  -o Dir::Cache::pkgcache=
-  -o Dir::Cache::srcpkgcache=
-)
-
-log "fetching source indexes (private sources list)"
-apt-get "${APT_OPTS[@]}" update -qq || die "apt-get update with the private sources list failed"
-ver=$(apt-cache "${APT_OPTS[@]}" showsrc mpg123 2>/dev/null | awk '/^Version:/ {print $2}' | sort -V -r | head -n1)
+private_apt "$work"
+ver=$(src_ver mpg123)
 [ -n "$ver" ] || die "no source for mpg123"
 log "mpg123 $ver"
 dest=$(dir_for "$ver")
 [ -f "$dest/$STAMP" ] && done_with "$dest"
 
+fetch_source mpg123 "$ver" "$work/src"
 cd "$work/src"
-chown _apt . 2>/dev/null || true
-# The .dsc may come without a fetchable signature (apt-get source then stops
-# after the download); dpkg-source -x applies Debian's patches.
-apt-get "${APT_OPTS[@]}" source --download-only -qq "mpg123=$ver" \
-  || log "apt-get source returned an error; checking what was downloaded"
-dsc=$(ls ./*.dsc 2>/dev/null | head -n1)
-[ -n "$dsc" ] || die "no .dsc downloaded for mpg123"
-dpkg-source -x --no-check "$dsc" tree >/dev/null || die "dpkg-source -x failed"
 
 log "building mpg123.exe (static, win32 output)"
 (
