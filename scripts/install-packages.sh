@@ -10,7 +10,7 @@ PKGS=(
   libjpeg62-turbo-dev libmpg123-dev nlohmann-json3-dev libgtest-dev googletest
   wine wine32:i386 xvfb xauth x11-utils imagemagick
   pulseaudio pulseaudio-utils sox lame
-  locales fonts-wqy-microhei
+  locales fonts-wqy-microhei fontconfig python3
   clang libclang-rt-14-dev
 )
 
