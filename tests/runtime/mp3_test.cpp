@@ -258,6 +258,9 @@ TEST_F(Mp3Test, NewRequestReplacesThePlayerAndLeavesNoThreadBehind) {
       break;
     }
   EXPECT_EQ(settled, 0) << "threads: " << ThreadCount() << ", before: " << baseline;
+  // Wine's sound driver closes some of its own handles a little after the
+  // device: wait for the count to come back; a leak never does.
+  for (DWORD t = Now(); Now() - t < 3000 && HandleCount() > handlesBefore;) Sleep(50);
   EXPECT_LE(HandleCount(), handlesBefore) << "handles left open by the players";
 }
 
