@@ -61,7 +61,7 @@ target_link_libraries(bench PRIVATE psapi)
 # The soak driver (not a test of CTest): see scripts/soak.sh.
 file(GLOB SOAK_SOURCES CONFIGURE_DEPENDS ${ROOT}/tests/soak/*.cpp)
 add_executable(soak ${SOAK_SOURCES} ${ROOT}/tests/e2e/harness.cpp)
-target_include_directories(soak PRIVATE ${ROOT}/tests/e2e)
+target_include_directories(soak PRIVATE ${ROOT} ${ROOT}/tests/e2e)
 target_link_libraries(soak PRIVATE user32 gdi32 shell32 psapi)
 # The benchmark drives player.exe with the end-to-end harness and records.
 target_sources(bench PRIVATE ${ROOT}/tests/e2e/harness.cpp)

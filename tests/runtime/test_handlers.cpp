@@ -2,6 +2,8 @@
 // name of the window template, and a start routine for completeness.
 #include "test_handlers.h"
 
+#include "tests/common/handler_names.h"
+
 #include <array>
 #include <map>
 #include <utility>
@@ -9,17 +11,8 @@
 namespace test {
 namespace {
 
-constexpr const char* kNames[] = {
-    "OnWindowCreated",     "OnTrayEvent",          "OnWindowQueryClose",   "OnWindowRightButtonDown",
-    "OnWindowActivated",   "OnCoverDoubleClick",   "OnVolumeDownReleased", "OnVolumeDownPressed",
-    "OnVolumeUpReleased",  "OnVolumeUpPressed",    "OnTrackTimer",         "OnPlayButtonClick",
-    "PlayNext",            "PlayPrevious",         "OnEditButtonClick",    "PlaySelected",
-    "OnListRightButtonDown", "OnPauseButtonClick", "OnAddFolderMenu",      "OnDeleteEntryMenu",
-    "OnShowWindowMenu",    "OnHideWindowMenu",     "OnSkinDefault",        "OnSkinBlueYellow",
-    "OnSkinSkyBlue",       "OnSkinGold",           "OnSkinGreen",          "OnSkinWhite",
-    "OnAboutMenu",         "OnExitMenu",           "OnShowBackgroundMenu",
-};
-constexpr int kCount = sizeof kNames / sizeof kNames[0];
+constexpr const auto& kNames = testutil::kTemplateHandlerNames;
+constexpr int kCount = testutil::kTemplateHandlerCount;
 
 std::vector<HandlerCall>& Calls() {
   static std::vector<HandlerCall> calls;

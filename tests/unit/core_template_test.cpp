@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/template.h"
+#include "tests/common/handler_names.h"
 
 namespace {
 
@@ -53,17 +54,8 @@ std::optional<Bytes> ShippedAsset(const std::string& name) {
 
 // Every handler that the template names, each a function of its own that
 // gives back its index in this list.
-constexpr const char* kHandlerNames[] = {
-    "OnWindowCreated",      "OnTrayEvent",          "OnWindowQueryClose", "OnWindowRightButtonDown",
-    "OnWindowActivated",    "OnCoverDoubleClick",   "OnVolumeDownReleased", "OnVolumeDownPressed",
-    "OnVolumeUpReleased",   "OnVolumeUpPressed",    "OnTrackTimer",       "OnPlayButtonClick",
-    "PlayNext",             "PlayPrevious",         "OnEditButtonClick",  "PlaySelected",
-    "OnListRightButtonDown", "OnPauseButtonClick",  "OnAddFolderMenu",    "OnDeleteEntryMenu",
-    "OnShowWindowMenu",     "OnHideWindowMenu",     "OnSkinDefault",      "OnSkinBlueYellow",
-    "OnSkinSkyBlue",        "OnSkinGold",           "OnSkinGreen",        "OnSkinWhite",
-    "OnAboutMenu",          "OnExitMenu",           "OnShowBackgroundMenu",
-};
-constexpr int kHandlerCount = sizeof kHandlerNames / sizeof kHandlerNames[0];
+constexpr const auto& kHandlerNames = testutil::kTemplateHandlerNames;
+constexpr int kHandlerCount = testutil::kTemplateHandlerCount;
 
 template <int N>
 HandlerResult Fake(const EventArgs&) {
