@@ -252,10 +252,25 @@ static void SendMouse(DWORD flags) {
   SendInput(1, &in, sizeof in);
 }
 
+// Wine keeps two pointers: its own cursor position and the X server's.  While
+// the player holds a pointer grab (its move loop, a popup menu) our X warps
+// are refused and only Wine's position follows; once the grab ends, the
+// player reports the stale X position back and the cursor jumps there.  So
+// the X pointer is warped for certain (SetCursorPos to the place it already
+// has does not warp), and the press waits until the position stays put.
 void MoveMouse(POINT p) {
-  SetCursorPos(p.x, p.y);
-  SendMouse(MOUSEEVENTF_MOVE);  // a zero move: the pointer is where it was put
-  Settle(20);
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    SetCursorPos(p.x + 1, p.y);
+    SetCursorPos(p.x, p.y);
+    SendMouse(MOUSEEVENTF_MOVE);  // a zero move: the pointer is where it was put
+    Settle(20);
+    POINT now{};
+    GetCursorPos(&now);
+    if (now.x != p.x || now.y != p.y) continue;
+    Settle(30);
+    GetCursorPos(&now);
+    if (now.x == p.x && now.y == p.y) return;
+  }
 }
 
 void LeftDown(POINT p) {
