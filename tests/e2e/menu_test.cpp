@@ -58,7 +58,7 @@ TEST_F(MenuTest, HideToTrayAndShowAgainFromTheTrayMenu) {
   // A left-button release on the tray icon opens the File menu, 3 pixels off
   // the cursor.
   POINT cursor{300, 300};
-  SetCursorPos(cursor.x, cursor.y);
+  MoveMouse(cursor);
   PostMessageA(main, kTrayMessage, kTrayId, WM_LBUTTONUP);
   HWND menu = WaitPopupMenu(player.Pid());
   ASSERT_NE(menu, nullptr) << "the tray message opened no menu";
@@ -85,7 +85,7 @@ class TrayTest : public PlayerTest, public testing::WithParamInterface<TrayCase>
 TEST_P(TrayTest, NotificationOpensTheFileMenu) {
   ASSERT_TRUE(FileMenu(kHideWindow));
   ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(main); }));
-  SetCursorPos(300, 300);
+  MoveMouse(POINT{300, 300});
   PostMessageA(main, kTrayMessage, kTrayId, GetParam().notification);
   if (GetParam().opens) {
     EXPECT_NE(WaitPopupMenu(player.Pid()), nullptr);
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Notifications, TrayTest,
 TEST_F(MenuTest, ExitWhileHiddenEndsTheProgram) {
   ASSERT_TRUE(FileMenu(kHideWindow));
   ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(main); }));
-  SetCursorPos(300, 300);
+  MoveMouse(POINT{300, 300});
   PostMessageA(main, kTrayMessage, kTrayId, WM_RBUTTONUP);
   ASSERT_NE(WaitPopupMenu(player.Pid()), nullptr);
   ChooseMenuEntry(kExit);

@@ -62,7 +62,7 @@ using CoverTest = PlayerTest;
 TEST_F(CoverTest, SkinChosenWhileHiddenShowsWhenShownAgain) {
   ASSERT_TRUE(FileMenu(kHideWindow));
   ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(main); }));
-  SetCursorPos(300, 300);
+  MoveMouse(POINT{300, 300});
   PostMessageA(main, 0x8064, 100, WM_LBUTTONUP);
   ASSERT_NE(WaitPopupMenu(player.Pid()), nullptr);
   ChooseMenuEntry(kSkins, 4);  // green
