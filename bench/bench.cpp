@@ -60,22 +60,6 @@ double PeakMiB(HANDLE process) {
 
 // ---- start-up ---------------------------------------------------------------------
 
-struct Found {
-  DWORD pid;
-  HWND window;
-};
-
-BOOL CALLBACK FindVisible(HWND w, LPARAM lp) {
-  auto* f = reinterpret_cast<Found*>(lp);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  if (pid == f->pid && IsWindowVisible(w)) {
-    f->window = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 struct StartRun {
   double ms = -1;
   double peakMiB = 0;
@@ -94,12 +78,12 @@ StartRun MeasureStart(const std::string& exe) {
     std::fprintf(stderr, "cannot start %s (%lu)\n", exe.c_str(), GetLastError());
     return r;
   }
-  Found f = {pi.dwProcessId, nullptr};
-  while (!f.window && Now() - t0 < 20) {
-    EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&f));
-    if (!f.window) Sleep(1);
+  bool shown = false;
+  while (!shown && Now() - t0 < 20) {
+    shown = !TopLevelWindows(pi.dwProcessId, [](HWND w) { return IsWindowVisible(w) != FALSE; }).empty();
+    if (!shown) Sleep(1);
   }
-  if (f.window) r.ms = 1000 * (Now() - t0);
+  if (shown) r.ms = 1000 * (Now() - t0);
   Sleep(500);
   r.peakMiB = PeakMiB(pi.hProcess);
   TerminateProcess(pi.hProcess, 0);
@@ -211,13 +195,7 @@ class TimedRecorder {
 
   bool Start() {
     event_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    WAVEFORMATEX fmt{};
-    fmt.wFormatTag = WAVE_FORMAT_PCM;
-    fmt.nChannels = 1;
-    fmt.nSamplesPerSec = kRate;
-    fmt.wBitsPerSample = 16;
-    fmt.nBlockAlign = 2;
-    fmt.nAvgBytesPerSec = kRate * 2;
+    WAVEFORMATEX fmt = MonoPcm16(kRate);
     if (waveInOpen(&in_, WAVE_MAPPER, &fmt, reinterpret_cast<DWORD_PTR>(event_), 0, CALLBACK_EVENT) !=
         MMSYSERR_NOERROR)
       return false;

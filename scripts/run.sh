@@ -11,6 +11,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$(pwd)
 
 log() { printf 'run.sh: %s\n' "$*" >&2; }
+. scripts/lib/display-sound.sh
 
 if [ "$(id -u)" = 0 ]; then
   bash scripts/install-packages.sh
@@ -38,9 +39,8 @@ cleanup() {
   if [ -n "$xvfb_pid$pulse_pid" ]; then
     timeout 30 wineserver -w >/dev/null 2>&1 || true
   fi
-  for p in $xvfb_pid $pulse_pid; do
-    kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
-  done
+  lx_kill_pid "$xvfb_pid"
+  lx_kill_pid "$pulse_pid"
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -48,23 +48,8 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 if [ -z "${DISPLAY:-}" ]; then
-  for _ in $(seq 20); do
-    n=$((50 + RANDOM % 50))
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-      [ -S "/tmp/.X11-unix/X$n" ] && xdpyinfo -display ":$n" >/dev/null 2>&1 && break
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    if xdpyinfo -display ":$n" >/dev/null 2>&1; then
-      export DISPLAY=":$n"
-      break
-    fi
-    kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=
-  done
-  [ -n "${DISPLAY:-}" ] || { log "ERROR: could not start Xvfb"; exit 1; }
+  lx_start_xvfb "$tmp/xvfb.log" || { log "ERROR: could not start Xvfb"; exit 1; }
+  xvfb_pid=$LX_XVFB_PID
   log "no DISPLAY: started Xvfb on $DISPLAY; take a screenshot with:"
   log "  import -display $DISPLAY -window root shot.png"
 fi
@@ -74,23 +59,9 @@ if LC_ALL=C pactl info >/dev/null 2>&1; then
 elif ls /dev/snd/pcmC* >/dev/null 2>&1; then
   log "no PulseAudio server; Wine will use the sound hardware directly"
 else
-  d=$tmp/pulse
-  mkdir -p "$d/runtime" "$d/home" && chmod 700 "$d/runtime"
-  env -u DISPLAY DBUS_SESSION_BUS_ADDRESS=disabled: \
-  HOME=$d/home XDG_RUNTIME_DIR=$d/runtime XDG_CONFIG_HOME=$d/home \
-  PULSE_RUNTIME_PATH=$d/runtime PULSE_STATE_PATH=$d/home \
-    pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
-      --load="module-null-sink sink_name=null" \
-      --load="module-native-protocol-unix auth-anonymous=1 socket=$d/native" \
-      >"$d/pulseaudio.log" 2>&1 </dev/null &
-  pulse_pid=$!
-  export PULSE_SERVER=unix:$d/native
-  for _ in $(seq 100); do
-    LC_ALL=C pactl info >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  LC_ALL=C pactl set-default-sink null >/dev/null 2>&1 \
-    || { log "ERROR: could not start PulseAudio"; exit 1; }
+  lx_start_null_sink "$tmp/pulse" && ok=1 || ok=
+  pulse_pid=$LX_PULSE_PID
+  [ -n "$ok" ] || { log "ERROR: could not start PulseAudio"; exit 1; }
   log "no sound server: playing into a PulseAudio null sink (record: parec -d null.monitor)"
 fi
 

@@ -18,27 +18,7 @@
 _lx_log() { printf 'wine-env: %s\n' "$*" >&2; }
 _lx_err() { printf 'wine-env: ERROR: %s\n' "$*" >&2; }
 
-# Waits up to $2 tenths of a second for process $1 to end.
-_lx_wait_gone() {
-  local pid=$1 n=${2:-50}
-  while [ "$n" -gt 0 ] && kill -0 "$pid" 2>/dev/null; do
-    sleep 0.1; n=$((n - 1))
-  done
-  ! kill -0 "$pid" 2>/dev/null
-}
-
-_lx_kill_pid() {
-  local pid=$1
-  [ -n "$pid" ] || return 0
-  kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null; return 0; }
-  kill -TERM "$pid" 2>/dev/null
-  if ! _lx_wait_gone "$pid" 50; then
-    kill -KILL "$pid" 2>/dev/null
-    _lx_wait_gone "$pid" 20
-  fi
-  wait "$pid" 2>/dev/null
-  return 0
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/display-sound.sh"
 
 lanxian_wine_env_stop() {
   [ -n "${_LX_ROOT:-}" ] || return 0
@@ -54,67 +34,24 @@ lanxian_wine_env_stop() {
         && kill -KILL "${p#/proc/}" 2>/dev/null
     done
   fi
-  _lx_kill_pid "${_LX_XVFB_PID:-}"
-  _lx_kill_pid "${_LX_PULSE_PID:-}"
-  _LX_XVFB_PID= _LX_PULSE_PID= _LX_PREFIX=
+  lx_kill_pid "${LX_XVFB_PID:-}"
+  lx_kill_pid "${LX_PULSE_PID:-}"
+  LX_XVFB_PID= LX_PULSE_PID= _LX_PREFIX=
   rm -rf "$root"
 }
 
 _lx_start_xvfb() {
-  local tries=0 n d
-  while [ $tries -lt 20 ]; do
-    tries=$((tries + 1))
-    n=$((50 + RANDOM % 50))
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$_LX_ROOT/xvfb.log" 2>&1 &
-    _LX_XVFB_PID=$!
-    for d in $(seq 50); do
-      kill -0 "$_LX_XVFB_PID" 2>/dev/null || break
-      if [ -S "/tmp/.X11-unix/X$n" ] && xdpyinfo -display ":$n" >/dev/null 2>&1; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      sleep 0.1
-    done
-    # Lost a race for that display, or it did not come up: try another.
-    _lx_kill_pid "$_LX_XVFB_PID"
-    _LX_XVFB_PID=
-  done
+  lx_start_xvfb "$_LX_ROOT/xvfb.log" && return 0
   _lx_err "Xvfb did not start (log: $(tail -n 5 "$_LX_ROOT/xvfb.log" 2>/dev/null))"
   return 1
 }
 
 _lx_start_pulse() {
-  local dir=$_LX_ROOT/pulse sock
-  mkdir -p "$dir/runtime" "$dir/home" && chmod 700 "$dir/runtime"
-  sock=$dir/native
-  # No display and no session bus for it: nothing to autolaunch.
-  env -u DISPLAY DBUS_SESSION_BUS_ADDRESS=disabled: \
-  HOME=$dir/home XDG_RUNTIME_DIR=$dir/runtime XDG_CONFIG_HOME=$dir/home \
-  PULSE_RUNTIME_PATH=$dir/runtime PULSE_STATE_PATH=$dir/home \
-    pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
-      --load="module-null-sink sink_name=null" \
-      --load="module-native-protocol-unix auth-anonymous=1 socket=$sock" \
-      >"$dir/pulseaudio.log" 2>&1 </dev/null &
-  _LX_PULSE_PID=$!
-  export PULSE_SERVER=unix:$sock
-  local i
-  for i in $(seq 100); do
-    kill -0 "$_LX_PULSE_PID" 2>/dev/null || break
-    if LC_ALL=C pactl info >/dev/null 2>&1; then
-      # The monitor as default source: a Win32 test records what is played
-      # with plain waveIn.
-      if LC_ALL=C pactl set-default-sink null \
-         && LC_ALL=C pactl set-default-source null.monitor \
-         && LC_ALL=C pactl info 2>/dev/null | grep -qx 'Default Sink: null'; then
-        export LANXIAN_PULSE_MONITOR=null.monitor
-        return 0
-      fi
-      # The sink can lag the daemon's first answer: try again until the deadline.
-    fi
-    sleep 0.1
-  done
-  _lx_err "PulseAudio did not start with its null sink as default (log: $(tail -n 5 "$dir/pulseaudio.log" 2>/dev/null))"
+  if lx_start_null_sink "$_LX_ROOT/pulse"; then
+    export LANXIAN_PULSE_MONITOR=null.monitor
+    return 0
+  fi
+  _lx_err "PulseAudio did not start with its null sink as default (log: $(tail -n 5 "$_LX_ROOT/pulse/pulseaudio.log" 2>/dev/null))"
   return 1
 }
 
@@ -187,7 +124,7 @@ else
   _lx_child=
   _lx_on_signal() {
     trap - INT TERM HUP
-    [ -n "$_lx_child" ] && kill -TERM "$_lx_child" 2>/dev/null && _lx_wait_gone "$_lx_child" 50
+    [ -n "$_lx_child" ] && kill -TERM "$_lx_child" 2>/dev/null && lx_wait_gone "$_lx_child" 50
     lanxian_wine_env_stop
     exit "$1"
   }

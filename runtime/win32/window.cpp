@@ -108,6 +108,20 @@ void MoveElementWindow(HWND hwnd, int property, int value) {
   SetWindowPos(hwnd, nullptr, x, y, w, h, flags);
 }
 
+// Properties 0-3 of the window or a control: a whole number is stored (width
+// and height clamped) and applied to hwnd when it exists.  False when p is
+// none of them.
+bool WriteGeometry(int p, const WriteValue& v, int& left, int& top, int& width, int& height, HWND hwnd) {
+  int* field[] = {&left, &top, &width, &height};
+  if (p < kPropLeft || p > kPropHeight) return false;
+  int n = 0;
+  if (!AsInt(v, n)) return true;
+  if (p == kPropWidth || p == kPropHeight) n = Clamp(n, 0, kMaxExtent);
+  *field[p - kPropLeft] = n;
+  if (hwnd) MoveElementWindow(hwnd, p, n);
+  return true;
+}
+
 // Left, top, width, height of a live window: the main window in screen
 // coordinates, a control relative to its parent's client area.
 int LiveGeometry(HWND hwnd, int property) {
@@ -187,22 +201,10 @@ void SetBackground(core::ByteVec picture) {
 
 void WriteWindowProperty(int p, const WriteValue& v) {
   core::WindowDef& w = g_win;
+  if (WriteGeometry(p, v, w.left, w.top, w.width, w.height, g_main)) return;
   int n = 0;
   bool isInt = AsInt(v, n);
   switch (p) {
-    case kPropLeft:
-    case kPropTop:
-      if (!isInt) return;
-      (p == kPropLeft ? w.left : w.top) = n;
-      if (g_main) MoveElementWindow(g_main, p, n);
-      return;
-    case kPropWidth:
-    case kPropHeight:
-      if (!isInt) return;
-      n = Clamp(n, 0, kMaxExtent);
-      (p == kPropWidth ? w.width : w.height) = n;
-      if (g_main) MoveElementWindow(g_main, p, n);
-      return;
     case kPropTag: g_tag = v.text(); return;
     case kPropVisible:
       if (isInt) SetWindowVisible(n != 0);
@@ -285,22 +287,10 @@ PropertyValue ReadControlProperty(Control& c, int p) {
 
 void WriteControlProperty(Control& c, int p, const WriteValue& v) {
   core::ControlDef& d = c.props;
+  if (WriteGeometry(p, v, d.left, d.top, d.width, d.height, c.hwnd)) return;
   int n = 0;
   bool isInt = AsInt(v, n);
   switch (p) {
-    case kPropLeft:
-    case kPropTop:
-      if (!isInt) return;
-      (p == kPropLeft ? d.left : d.top) = n;
-      if (c.hwnd) MoveElementWindow(c.hwnd, p, n);
-      return;
-    case kPropWidth:
-    case kPropHeight:
-      if (!isInt) return;
-      n = Clamp(n, 0, kMaxExtent);
-      (p == kPropWidth ? d.width : d.height) = n;
-      if (c.hwnd) MoveElementWindow(c.hwnd, p, n);
-      return;
     case kPropTag: c.tag = v.text(); return;
     case kPropVisible:
       if (!isInt) return;

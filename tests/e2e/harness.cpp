@@ -683,6 +683,17 @@ struct WaveIn {
 
 Recorder::~Recorder() { Stop(); }
 
+WAVEFORMATEX MonoPcm16(DWORD rate) {
+  WAVEFORMATEX fmt{};
+  fmt.wFormatTag = WAVE_FORMAT_PCM;
+  fmt.nChannels = 1;
+  fmt.nSamplesPerSec = rate;
+  fmt.wBitsPerSample = 16;
+  fmt.nBlockAlign = 2;
+  fmt.nAvgBytesPerSec = rate * 2;
+  return fmt;
+}
+
 bool Recorder::Start(std::string* why) {
   auto* w = new WaveIn;
   wave_ = w;
@@ -693,13 +704,7 @@ bool Recorder::Start(std::string* why) {
   InitializeCriticalSection(&lock_);
   lockReady_ = true;
   w->event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  WAVEFORMATEX fmt{};
-  fmt.wFormatTag = WAVE_FORMAT_PCM;
-  fmt.nChannels = 1;
-  fmt.nSamplesPerSec = kRate;
-  fmt.wBitsPerSample = 16;
-  fmt.nBlockAlign = 2;
-  fmt.nAvgBytesPerSec = kRate * 2;
+  WAVEFORMATEX fmt = MonoPcm16(kRate);
   MMRESULT r = w->open(&w->handle, WAVE_MAPPER, &fmt, reinterpret_cast<DWORD_PTR>(w->event), 0, CALLBACK_EVENT);
   if (r != MMSYSERR_NOERROR) {
     char buf[80];

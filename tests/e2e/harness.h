@@ -5,6 +5,7 @@
 #pragma once
 
 #include <windows.h>
+#include <mmsystem.h>
 #include <commctrl.h>
 
 #include <functional>
@@ -180,6 +181,9 @@ class FolderDialog {
 };
 
 // ---- audio ----------------------------------------------------------------------
+
+// 16-bit mono PCM at the given rate: the format every recording here uses.
+WAVEFORMATEX MonoPcm16(DWORD rate);
 
 // Records the default capture device (the null sink's monitor in the test
 // environment) and keeps the RMS level of every 50 ms.
