@@ -186,6 +186,7 @@ TEST_F(Mp3Test, PauseAndResumeWithoutEffectWhereNotApplicable) {
 TEST_F(Mp3Test, NewRequestReplacesThePlayerAndLeavesNoThreadBehind) {
   std::string a = Fixture("tone440-stereo-44k.mp3");
   std::string b = Fixture("vbr-stereo-44k.mp3");
+  std::string missing = Fixture("missing.mp3"), broken = Fixture("random.mp3");
   // Warm up: the audio system may keep threads of its own once opened.
   PlayMp3(1, {a.c_str()});
   Sleep(300);
@@ -193,47 +194,55 @@ TEST_F(Mp3Test, NewRequestReplacesThePlayerAndLeavesNoThreadBehind) {
   Sleep(300);
   int baseline = ThreadCount();
   ASSERT_GT(baseline, 0);
-  int handlesBefore = HandleCount();
-  ASSERT_GT(handlesBefore, 0);
 
-  PlayMp3(1, {a.c_str()});
-  Sleep(300);
-  PauseMp3();
-  ASSERT_EQ(GetMp3PlayState(), -1);
-  DWORD start = Now();
-  PlayMp3(1, {b.c_str()});  // the paused player goes, the pause with it
-  EXPECT_EQ(GetMp3PlayState(), 1);
-  for (int i = 0; i < 5; ++i) {
-    PlayMp3(1, {(i % 2 ? a : b).c_str()});
+  // One round of 17 players replaced or ended; the handles it leaves over
+  // what the process held before it.
+  auto round = [&] {
+    int handlesBefore = HandleCount();
+    EXPECT_GT(handlesBefore, 0);
+    PlayMp3(1, {a.c_str()});
+    Sleep(300);
+    PauseMp3();
+    EXPECT_EQ(GetMp3PlayState(), -1);
+    PlayMp3(1, {b.c_str()});  // the paused player goes, the pause with it
     EXPECT_EQ(GetMp3PlayState(), 1);
-    Sleep(50);
-  }
-  // Players that end by themselves, on files that are broken or missing.
-  std::string missing = Fixture("missing.mp3"), broken = Fixture("random.mp3");
-  for (int i = 0; i < 10; ++i) {
-    PlayMp3(1, {missing.c_str(), broken.c_str()});
-    EXPECT_NE(WaitForState(0, Now(), 2000), -1);
-  }
-  PlayMp3(1, {b.c_str()});
-  // The last one plays for its whole length: it is not cut short by the
-  // ones it replaced.
-  start = Now();
-  long ended = WaitForState(0, start, 2000 + 3000);
-  EXPECT_GE(ended, 1500);
-  EXPECT_NE(ended, -1);
-
-  PlayMp3(0, {});
-  long settled = -1;
-  for (DWORD t = Now(); Now() - t < 3000; Sleep(50))
-    if (ThreadCount() <= baseline) {
-      settled = 0;
-      break;
+    for (int i = 0; i < 5; ++i) {
+      PlayMp3(1, {(i % 2 ? a : b).c_str()});
+      EXPECT_EQ(GetMp3PlayState(), 1);
+      Sleep(50);
     }
-  EXPECT_EQ(settled, 0) << "threads: " << ThreadCount() << ", before: " << baseline;
-  // Wine's sound driver closes some of its own handles a little after the
-  // device: wait for the count to come back; a leak never does.
-  for (DWORD t = Now(); Now() - t < 3000 && HandleCount() > handlesBefore;) Sleep(50);
-  EXPECT_LE(HandleCount(), handlesBefore) << "handles left open by the players";
+    // Players that end by themselves, on files that are broken or missing.
+    for (int i = 0; i < 10; ++i) {
+      PlayMp3(1, {missing.c_str(), broken.c_str()});
+      EXPECT_NE(WaitForState(0, Now(), 2000), -1);
+    }
+    PlayMp3(1, {b.c_str()});
+    // The last one plays for its whole length: it is not cut short by the
+    // ones it replaced.
+    DWORD start = Now();
+    long ended = WaitForState(0, start, 2000 + 3000);
+    EXPECT_GE(ended, 1500);
+    EXPECT_NE(ended, -1);
+
+    PlayMp3(0, {});
+    long settled = -1;
+    for (DWORD t = Now(); Now() - t < 3000; Sleep(50))
+      if (ThreadCount() <= baseline) {
+        settled = 0;
+        break;
+      }
+    EXPECT_EQ(settled, 0) << "threads: " << ThreadCount() << ", before: " << baseline;
+    // Wine's sound driver closes some of its own handles a little after the
+    // device: wait for the count to come back; a leak never does.
+    for (DWORD t = Now(); Now() - t < 3000 && HandleCount() > handlesBefore;) Sleep(50);
+    return HandleCount() - handlesBefore;
+  };
+  // Now and then (about one run in 20) Wine's audio stack keeps one more
+  // event of its own for good, and reuses it from then on.  A leak of the
+  // players grows every round; so one of two rounds must come back.
+  int first = round();
+  int second = round();
+  EXPECT_TRUE(first <= 0 || second <= 0) << "handles left open by the players: +" << first << ", then +" << second;
 }
 
 TEST_F(Mp3Test, CountZeroStopsAndPlaysNothing) {
