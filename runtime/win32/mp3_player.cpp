@@ -42,7 +42,13 @@ HANDLE OpenMp3File(const std::string& path) {
 DWORD HeaderFlags(const WAVEHDR& h) { return reinterpret_cast<const volatile DWORD&>(h.dwFlags); }
 
 // The one current player; touched only on the thread that calls the commands.
-std::unique_ptr<Mp3Player> g_player;
+// Players replaced before their thread has ended live on in that thread.
+std::shared_ptr<Mp3Player> g_player;
+
+void StopCurrent() {
+  if (g_player) g_player->Stop();
+  g_player.reset();
+}
 
 }  // namespace
 
@@ -76,13 +82,6 @@ Mp3Player::Mp3Player(std::vector<std::string> paths, int count) : paths_(std::mo
 }
 
 Mp3Player::~Mp3Player() {
-  if (stopEvent_) SetEvent(stopEvent_);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-    if (device_) waveOutReset(device_);  // silent at once, also when paused
-  }
-  if (thread_.joinable()) thread_.join();
   if (firstFile_ != INVALID_HANDLE_VALUE) CloseHandle(firstFile_);
   CloseOutput();
   if (stopEvent_) CloseHandle(stopEvent_);
@@ -94,10 +93,18 @@ void Mp3Player::Start() {
   firstFile_ = OpenMp3File(paths_[0]);
   if (firstFile_ != INVALID_HANDLE_VALUE) state_ = 1;
   try {
-    thread_ = std::thread([this] { Run(); });
+    // The thread keeps the player alive until it has finished with it.
+    std::thread([self = shared_from_this()] { self->Run(); }).detach();
   } catch (...) {
     Finish();
   }
+}
+
+void Mp3Player::Stop() {
+  if (stopEvent_) SetEvent(stopEvent_);
+  std::lock_guard<std::mutex> lock(mutex_);
+  stopping_ = true;
+  if (device_) waveOutReset(device_);
 }
 
 void Mp3Player::Pause() {
@@ -330,18 +337,18 @@ bool Mp3Player::FlushPartial() {
   return true;
 }
 
-void Mp3StopAll() { g_player.reset(); }
+void Mp3StopAll() { StopCurrent(); }
 
 }  // namespace rtw
 
 void PlayMp3(int count, std::initializer_list<const char*> paths) {
-  rtw::g_player.reset();  // the old sound stops before anything new starts
+  rtw::StopCurrent();  // the old sound stops before anything new starts
   if (count == 0) return;
   std::vector<std::string> list;
   for (const char* p : paths)
     if (p && *p) list.emplace_back(p);
   if (list.empty()) return;
-  rtw::g_player = std::make_unique<rtw::Mp3Player>(std::move(list), count);
+  rtw::g_player = std::make_shared<rtw::Mp3Player>(std::move(list), count);
   rtw::g_player->Start();
 }
 

@@ -1,12 +1,18 @@
 // The runtime's MP3 player: one list of paths played a number of times on a
 // thread of its own, decoded by core::Mp3Decoder and written to waveOut.
 // Only its play state crosses to the caller's thread.
+//
+// The caller never waits for the thread: a read of a stalled file (a network
+// share that stops answering) can take as long as the system's own timeout.
+// Stop() silences the output and asks the thread to end; the thread holds a
+// reference of its own and gives everything back when it gets there.
 #pragma once
 
 #include <windows.h>
 #include <mmsystem.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,11 +22,11 @@
 
 namespace rtw {
 
-class Mp3Player {
+class Mp3Player : public std::enable_shared_from_this<Mp3Player> {
  public:
   // count < 0: the list over and over; count > 0: that many passes.
   Mp3Player(std::vector<std::string> paths, int count);
-  // Silences the output at once and joins the thread.
+  // Closes what is left; runs on whichever thread lets go last.
   ~Mp3Player();
   Mp3Player(const Mp3Player&) = delete;
   Mp3Player& operator=(const Mp3Player&) = delete;
@@ -28,6 +34,9 @@ class Mp3Player {
   // Opens the first path on the calling thread (state 1 if it opened) and
   // starts the thread, which goes on with the rest of the list.
   void Start();
+  // Silent at once, also when paused; the thread ends by itself as soon as
+  // it is out of the call it is in. Never waits for it.
+  void Stop();
 
   int State() const { return state_.load(); }  // 1 playing, -1 paused, 0 stopped
   void Pause();                                  // only when playing
@@ -69,9 +78,8 @@ class Mp3Player {
   std::atomic<int> state_{0};
   HANDLE stopEvent_ = nullptr;  // manual reset: wakes every wait of the thread
   HANDLE doneEvent_ = nullptr;  // signalled by waveOut for each finished buffer
-  std::thread thread_;
 
-  // Shared with the caller's thread (Pause, Resume, the destructor).
+  // Shared with the caller's thread (Pause, Resume, Stop).
   std::mutex mutex_;
   HWAVEOUT device_ = nullptr;
   bool paused_ = false;

@@ -1,7 +1,8 @@
 // The runner of runtime_tests. Without arguments it initialises the runtime
 // on the embedded window template and runs the tests; with --child=MODE it
-// plays one road that ends the process (fatal errors, ExitProgram, close),
-// for tests that need a fresh process.
+// plays one road that ends the process (fatal errors, ExitProgram, close,
+// each of the last two also with a track whose read never returns), for
+// tests that need a fresh process.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "runtime/runtime.h"
 #include "runtime/win32/internal.h"
 #include "runtime/win32/window.h"
+#include "tests/common/stalled_pipe.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ void MarkEnd() {
   }
 }
 
-int RunChild(const std::string& mode) {
+int RunChild(std::string mode) {
   if (mode == "fatal-template") {
     SetEndCallback(MarkEnd);
     const char bad[] = "{\"window\": [1, 2";
@@ -46,6 +48,14 @@ int RunChild(const std::string& mode) {
   if (mode == "fatal-window") {
     LoadStartWindow("没有这个窗口");
     return 3;
+  }
+  // A track whose read never returns is playing when the program ends.
+  testutil::StalledPipe pipe;
+  if (mode == "exit-stalled" || mode == "close-stalled") {
+    PlayMp3(1, {pipe.Path().c_str()});
+    if (GetMp3PlayState() != 1 || !pipe.Accept()) return 5;
+    Sleep(300);
+    mode.resize(mode.size() - std::strlen("-stalled"));
   }
   if (mode == "exit") {
     LoadStartWindow("");

@@ -13,6 +13,7 @@
 
 #include "runtime/runtime.h"
 #include "tests/common/handle_count.h"
+#include "tests/common/stalled_pipe.h"
 #include "runtime/win32/internal.h"
 
 namespace {
@@ -243,6 +244,60 @@ TEST_F(Mp3Test, NewRequestReplacesThePlayerAndLeavesNoThreadBehind) {
   int first = round();
   int second = round();
   EXPECT_TRUE(first <= 0 || second <= 0) << "handles left open by the players: +" << first << ", then +" << second;
+}
+
+// Waits up to ms for the process to come back to at most `threads` threads
+// and `handles` handles; Wine's sound driver closes some handles of its own
+// a little after the device.
+bool SettlesTo(int threads, int handles, DWORD ms) {
+  for (DWORD t = Now();; Sleep(50)) {
+    if (ThreadCount() <= threads && HandleCount() <= handles) return true;
+    if (Now() - t > ms) return false;
+  }
+}
+
+TEST_F(Mp3Test, ReadThatNeverReturnsHoldsUpNothing) {
+  std::string tone = Fixture("tone880-mono-22k.mp3");
+  // Warm up the audio system, which keeps threads of its own once opened.
+  PlayMp3(1, {tone.c_str()});
+  Sleep(300);
+  PlayMp3(0, {});
+  Sleep(300);
+  const int threads = ThreadCount(), handles = HandleCount();
+  ASSERT_GT(threads, 0);
+  ASSERT_GT(handles, 0);
+  {
+    testutil::StalledPipe pipe;
+    ASSERT_TRUE(pipe.Created());
+    PlayMp3(1, {pipe.Path().c_str()});
+    ASSERT_EQ(GetMp3PlayState(), 1) << "the pipe did not open";
+    ASSERT_TRUE(pipe.Accept());
+    Sleep(300);  // the player's thread is in its first read by now
+    EXPECT_EQ(GetMp3PlayState(), 1);
+
+    DWORD start = Now();
+    PlayMp3(1, {tone.c_str()});
+    DWORD took = Now() - start;
+    EXPECT_LT(took, 100u) << "the new request waited for the stalled read";
+    EXPECT_EQ(GetMp3PlayState(), 1);
+    long ended = WaitForState(0, start, 1000 + 3000);
+    EXPECT_GE(ended, 800) << "the new track did not play for its length";
+    EXPECT_NE(ended, -1);
+    // Pause and resume act on the new player, not on the stalled one.
+    PlayMp3(1, {tone.c_str()});
+    PauseMp3();
+    EXPECT_EQ(GetMp3PlayState(), -1);
+    ResumeMp3();
+    EXPECT_EQ(GetMp3PlayState(), 1);
+    PlayMp3(0, {});
+    EXPECT_GT(ThreadCount(), threads) << "the stalled player's thread should still be in its read";
+
+    // The read fails once the server goes: the old player ends by itself.
+    pipe.Close();
+  }
+  EXPECT_TRUE(SettlesTo(threads, handles, 3000))
+      << "threads: " << ThreadCount() << " (before " << threads << "), handles: " << HandleCount() << " (before "
+      << handles << ")";
 }
 
 TEST_F(Mp3Test, CountZeroStopsAndPlaysNothing) {

@@ -1,6 +1,8 @@
 // The roads that end the process, each played by runtime_tests itself in a
 // child process: the fatal error box and its exit code, ExitProgram, the
-// close road, and whether the end-of-program callback ran (once, or never).
+// close road, and whether the end-of-program callback ran (once, or never);
+// also how soon the process ends after the callback while a track's read
+// never returns.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@ struct ChildRun {
   std::string boxTitle, boxText;  // of the error box, if one came
   int endCallbacks = 0;
   bool finished = false;
+  long endToExitMs = -1;  // from the first sight of the callback's mark to the end
 };
 
 struct BoxSearch {
@@ -48,6 +51,14 @@ BOOL CALLBACK CollectStatic(HWND w, LPARAM p) {
   return TRUE;
 }
 
+int EndMarks(const std::string& marker) {
+  std::ifstream in(marker);
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) n += line == "end";
+  return n;
+}
+
 ChildRun RunChild(const std::string& mode) {
   ChildRun run;
   char exe[MAX_PATH];
@@ -64,8 +75,15 @@ ChildRun RunChild(const std::string& mode) {
     ADD_FAILURE() << "cannot start " << cmd;
     return run;
   }
+  DWORD endSeen = 0;
   for (int i = 0; i < 300; ++i) {
-    if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
+    bool ended = WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0;
+    if (ended) {
+      if (endSeen) run.endToExitMs = static_cast<long>(GetTickCount() - endSeen);
+      else if (EndMarks(marker) > 0) run.endToExitMs = 0;  // within one poll
+      break;
+    }
+    if (!endSeen && EndMarks(marker) > 0) endSeen = GetTickCount();
     BoxSearch s{pi.dwProcessId, nullptr};
     EnumWindows(FindBox, reinterpret_cast<LPARAM>(&s));
     if (s.box && run.boxText.empty()) {
@@ -85,10 +103,7 @@ ChildRun RunChild(const std::string& mode) {
   }
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
-  std::ifstream in(marker);
-  std::string line;
-  while (std::getline(in, line)) run.endCallbacks += line == "end";
-  in.close();
+  run.endCallbacks = EndMarks(marker);
   DeleteFileA(marker.c_str());
   return run;
 }
@@ -133,6 +148,23 @@ TEST(ProcessEnd, CloseRoadEndsTheLoopAndEndProcessingTwiceCallsOnce) {
   EXPECT_TRUE(run.boxText.empty());
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_EQ(run.endCallbacks, 1);
+}
+
+// The end processing does not wait for a decode thread that sits in a read.
+TEST(ProcessEnd, ReadThatNeverReturnsDoesNotHoldUpTheEnd) {
+  struct Case {
+    const char* mode;
+    DWORD code;
+  };
+  for (const Case& c : {Case{"exit-stalled", 7}, Case{"close-stalled", 0}}) {
+    SCOPED_TRACE(c.mode);
+    ChildRun run = RunChild(c.mode);
+    ASSERT_TRUE(run.finished) << "the process did not end";
+    EXPECT_EQ(run.exitCode, c.code);
+    EXPECT_EQ(run.endCallbacks, 1);
+    EXPECT_NE(run.endToExitMs, -1);
+    EXPECT_LE(run.endToExitMs, 1000) << "the end waited for the stalled read";
+  }
 }
 
 }  // namespace
