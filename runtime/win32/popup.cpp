@@ -53,9 +53,17 @@ void TrackPopup(HWND owner, HMENU menu, POINT pos) {
   // The owner must be in the foreground, or the popup does not close when
   // the user clicks elsewhere; the posted message lets it close at once
   // when it is opened again.
+  HWND before = GetForegroundWindow();
   SetForegroundWindow(owner);
   TrackPopupMenu(menu, TPM_RIGHTBUTTON, pos.x, pos.y, 0, owner, nullptr);
   PostMessageA(owner, WM_NULL, 0, 0);
+  // A hidden owner (the tray's menu) must not keep the keyboard: the window
+  // the user was working in gets the foreground back, unless the user has
+  // gone to another one meanwhile.
+  if (IsWindowVisible(owner) || !before || before == owner || !IsWindow(before) || !IsWindowVisible(before)) return;
+  HWND now = GetForegroundWindow();
+  if (!now || now == owner || GetWindowThreadProcessId(now, nullptr) == GetCurrentThreadId())
+    SetForegroundWindow(before);
 }
 
 }  // namespace rtw

@@ -397,7 +397,7 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       break;
     case WM_KEYDOWN:
       if (RaiseCommonInput("", hwnd, msg, wParam, lParam)) return 0;
-      if (wParam == VK_ESCAPE && g_win.escCloses) {
+      if (wParam == VK_ESCAPE && WindowEscCloses()) {
         PostMessageA(hwnd, WM_CLOSE, 0, 0);
         return 0;
       }
@@ -693,7 +693,9 @@ Control* ControlOfWindow(HWND hwnd) {
 }
 
 bool WindowFreeDrag() { return g_win.freeDrag; }
-bool WindowEscCloses() { return g_win.escCloses; }
+// Only a window that can be seen: a hidden one may still hold the focus
+// after its tray menu, and keys typed then were not meant for it.
+bool WindowEscCloses() { return g_win.escCloses && g_main && IsWindowVisible(g_main); }
 
 void StartWindowDrag() {
   if (!g_main) return;

@@ -82,7 +82,8 @@ std::unique_ptr<Control> MakeTransLabel(const core::ControlDef& def);
 const std::vector<std::unique_ptr<Control>>& Controls();
 Control* FindControl(const char* name);
 Control* ControlOfWindow(HWND hwnd);
-// The main window's current free-drag and Esc-closes settings.
+// The main window's current free-drag setting, and whether Esc closes it now
+// (its Esc-closes setting, while it is shown).
 bool WindowFreeDrag();
 bool WindowEscCloses();
 // Starts a drag of the main window, as a press on a title bar would.

@@ -301,6 +301,24 @@ TEST_F(PopupMenuTest, PositionIsTheCursorPlusThreeOrTheGivenCoordinates) {
   }
 }
 
+// The tray's menu pops up for the hidden window, which must not be left
+// holding the keyboard; a shown window keeps the foreground it took.
+TEST_F(PopupMenuTest, HiddenWindowHandsTheForegroundBackAfterItsPopup) {
+  TestWindow other(true);  // the window the user works in
+  for (bool hidden : {true, false}) {
+    SCOPED_TRACE(hidden ? "hidden" : "shown");
+    WriteUnitProperty("", 5, hidden ? 0 : 1);
+    SetForegroundWindow(other.Handle());
+    test::Pump(50);
+    ASSERT_EQ(GetForegroundWindow(), other.Handle());
+    KeyDriver keys{{0, VK_ESCAPE}};
+    Pop(keys, "", "文件");
+    ASSERT_TRUE(keys.seen);
+    ASSERT_FALSE(timedOut_);
+    EXPECT_EQ(GetForegroundWindow(), hidden ? other.Handle() : main_);
+  }
+}
+
 TEST_F(PopupMenuTest, NoPopupUnlessTheItemHasEntriesOfTheWindow) {
   // 退出 and 显示背景 have no sub-items; the others are no menu item or no
   // window of ours.

@@ -289,6 +289,25 @@ TEST_F(MainWindowTest, EscClosesFromTheWindowAndFromTheList) {
   }
 }
 
+// Hidden in the tray, the window may still hold the focus: Esc then was
+// meant for another program, and closes nothing.
+TEST_F(MainWindowTest, EscOnTheHiddenWindowClosesNothing) {
+  WriteUnitProperty("", 5, 0);
+  ASSERT_FALSE(IsWindowVisible(main_));
+  for (HWND target : {Control("列表框1"), main_}) {
+    SendMessageA(target, WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump(50);
+  }
+  EXPECT_EQ(test::CallCount("OnWindowQueryClose"), 0);
+  EXPECT_EQ(rtw::MainWindow(), main_);
+  // Shown again, Esc closes it as before.
+  WriteUnitProperty("", 5, 1);
+  SendMessageA(main_, WM_KEYDOWN, VK_ESCAPE, 0);
+  Pump(50);
+  EXPECT_EQ(test::CallCount("OnWindowQueryClose"), 1);
+  EXPECT_EQ(rtw::MainWindow(), nullptr);
+}
+
 TEST_F(MainWindowTest, RightPressOnTheBodyRaisesTheWindowsEventWithItsArguments) {
   SendMessageA(main_, WM_RBUTTONDOWN, 0, test::Point(5, 200));
   EventArgs a = test::LastArgs("OnWindowRightButtonDown");
