@@ -43,7 +43,8 @@ ExternalProject_Add(win32
 
 set(RUN_WINE ${ROOT}/tests/run-wine.sh)
 add_test(NAME runtime COMMAND ${RUN_WINE} ${WIN32_BUILD}/runtime_tests.exe)
-add_test(NAME e2e COMMAND ${RUN_WINE} ${WIN32_BUILD}/e2e_tests.exe ${WIN32_BUILD}/player.exe)
+add_test(NAME e2e COMMAND bash ${ROOT}/tests/with-stalled-file.sh
+  ${RUN_WINE} ${WIN32_BUILD}/e2e_tests.exe ${WIN32_BUILD}/player.exe)
 set_tests_properties(unit runtime e2e PROPERTIES TIMEOUT 1800 FIXTURES_REQUIRED mp3
   ENVIRONMENT "FIXTURE_DIR=${ROOT}/tests/fixtures;GENERATED_FIXTURES=${GENERATED_FIXTURES}")
 

@@ -959,7 +959,13 @@ TrackFolder::TrackFolder(const std::string& name) {
   CreateDirectoryA(path_.c_str(), nullptr);
 }
 
+TrackFolder::TrackFolder(Existing, const std::string& path) : path_(path), own_(false) {}
+
 TrackFolder::~TrackFolder() {
+  if (!own_) {
+    for (const std::string& name : added_) DeleteFileA(FilePath(name).c_str());
+    return;
+  }
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((path_ + "\\*").c_str(), &fd);
   if (h != INVALID_HANDLE_VALUE) {
@@ -983,12 +989,14 @@ bool TrackFolder::Add(const std::string& name, const Mp3Info& tone, int repeat) 
          put == tone.frames.size();
   }
   CloseHandle(f);
+  added_.push_back(name);
   if (ok) names.push_back(name);
   return ok;
 }
 
 bool TrackFolder::AddCopy(const std::string& name, const std::string& source) {
   if (!CopyFileA(source.c_str(), FilePath(name).c_str(), FALSE)) return false;
+  added_.push_back(name);
   names.push_back(name);
   return true;
 }

@@ -243,6 +243,10 @@ Mp3Info FixtureTone(std::string* why);
 class TrackFolder {
  public:
   explicit TrackFolder(const std::string& name);
+  // A folder that exists already (Windows path): only the files added here
+  // are removed again, the folder and what it held stay.
+  struct Existing {};
+  TrackFolder(Existing, const std::string& path);
   ~TrackFolder();
   // Writes a file of the tone's frames repeated 'repeat' times.
   bool Add(const std::string& name, const Mp3Info& tone, int repeat);
@@ -254,6 +258,8 @@ class TrackFolder {
 
  private:
   std::string path_;
+  bool own_ = true;
+  std::vector<std::string> added_;
 };
 
 }  // namespace e2e

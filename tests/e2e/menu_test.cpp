@@ -112,6 +112,75 @@ TEST_F(MenuTest, ExitWhileHiddenEndsTheProgram) {
   EXPECT_EQ(code, 0u);
 }
 
+// Hidden to the tray while the user works in another window (the decoy):
+// the tray's File menu, once dismissed, leaves the keyboard to that window.
+TEST_F(MenuTest, KeysAfterTheTrayMenuOfTheHiddenWindowGoWhereTheyWentBefore) {
+  ASSERT_TRUE(FileMenu(kHideWindow));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(main); }));
+  HWND decoy = Decoy();
+  ASSERT_TRUE(Foreground(decoy));
+
+  // Dismissed with Esc, then with a click where nothing is.
+  for (bool byClick : {false, true}) {
+    SCOPED_TRACE(byClick ? "dismissed by a click outside" : "dismissed by Esc");
+    MoveMouse(POINT{300, 300});
+    PostMessageA(main, kTrayMessage, kTrayId, WM_LBUTTONUP);
+    HWND menu = WaitPopupMenu(player.Pid());
+    ASSERT_NE(menu, nullptr) << "the tray message opened no menu";
+    if (byClick) {
+      POINT outside{900, 700};
+      RECT r = WindowRect(menu);
+      ASSERT_FALSE(PtInRect(&r, outside));
+      LeftClick(outside);
+    } else {
+      Key(VK_ESCAPE);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return FindPopupMenu(player.Pid()) == nullptr; })) << "the menu did not close";
+    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == decoy; }, 3000))
+        << "the foreground stayed with " << GetForegroundWindow() << " (the player's window: " << main << ")";
+    Key(VK_ESCAPE);
+    // Under Wine a closing window takes a good second to go: wait longer.
+    DWORD code = 0;
+    ASSERT_FALSE(player.WaitExit(4000, &code)) << "Esc after the tray menu ended the hidden player, exit code " << code;
+    EXPECT_FALSE(IsWindowVisible(main));
+  }
+
+  // Shown again from the tray, the window is the one Esc closes.
+  MoveMouse(POINT{300, 300});
+  PostMessageA(main, kTrayMessage, kTrayId, WM_LBUTTONUP);
+  ASSERT_NE(WaitPopupMenu(player.Pid()), nullptr);
+  ChooseMenuEntry(kShowWindow);
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(main) != FALSE; })) << "显示窗口 did not show the window";
+  ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == main; })) << "the shown window is not in front";
+  Key(VK_ESCAPE);
+  DWORD code = 12345;
+  ASSERT_TRUE(player.WaitExit(10000, &code)) << "Esc did not close the shown window";
+  EXPECT_EQ(code, 0u);
+}
+
+// Shown with its tray icon: the tray's File menu dismissed, Esc still closes
+// the window the user sees.
+TEST_F(MenuTest, EscAfterTheTrayMenuOfTheShownWindowClosesIt) {
+  ASSERT_TRUE(FileMenu(kHideWindow));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(main); }));
+  MoveMouse(POINT{300, 300});
+  PostMessageA(main, kTrayMessage, kTrayId, WM_LBUTTONUP);
+  ASSERT_NE(WaitPopupMenu(player.Pid()), nullptr);
+  ChooseMenuEntry(kShowWindow);
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(main) != FALSE; }));
+
+  ASSERT_TRUE(Foreground(Decoy()));
+  MoveMouse(POINT{300, 300});
+  PostMessageA(main, kTrayMessage, kTrayId, WM_LBUTTONUP);
+  ASSERT_NE(WaitPopupMenu(player.Pid()), nullptr) << "the tray message opened no menu";
+  Key(VK_ESCAPE);
+  ASSERT_TRUE(WaitUntil([&] { return FindPopupMenu(player.Pid()) == nullptr; }));
+  Key(VK_ESCAPE);
+  DWORD code = 12345;
+  ASSERT_TRUE(player.WaitExit(10000, &code)) << "Esc after the tray menu did not close the shown window";
+  EXPECT_EQ(code, 0u);
+}
+
 TEST_F(MenuTest, RightPressOnTheUncoveredPlaylistOpensTheEditMenu) {
   DoubleClick(At(90, 90));
   HWND cover = Cover();

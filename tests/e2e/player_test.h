@@ -104,6 +104,12 @@ class PlayerTest : public testing::Test {
     return *folders_.back();
   }
 
+  // A folder that exists already; what is added to it is removed after the test.
+  TrackFolder& ExistingFolder(const std::string& path) {
+    folders_.push_back(std::make_unique<TrackFolder>(TrackFolder::Existing{}, path));
+    return *folders_.back();
+  }
+
   // A folder of n copies of the fixture tone, each repeated 'repeat' times.
   TrackFolder* MakeFolder(const std::string& name, int n, int repeat) {
     std::string why;

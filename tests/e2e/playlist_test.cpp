@@ -2,6 +2,7 @@
 // playing an entry, the next and previous buttons, moving on at the end of a
 // track, removing an entry.
 #include <algorithm>
+#include <cstdlib>
 
 #include "player_test.h"
 
@@ -192,6 +193,46 @@ TEST_F(PlaylistTest, AnEntryThatCannotBePlayedIsPassedOver) {
   EXPECT_TRUE(WaitUntil([&] { return ListSelection(list) == broken + 1; }, 5000))
       << "still at " << ListSelection(list) << "; the broken entry is at " << broken;
   EXPECT_TRUE(recorder.WaitLevelAbove(kSound)) << "the entry after the broken one is not heard";
+  EXPECT_TRUE(player.Running());
+}
+
+// A track whose reads never return, as on a share that has stopped
+// answering (tests/with-stalled-file.sh): while it hangs, the window answers
+// and a double-click on another entry plays that one.
+TEST_F(PlaylistTest, ATrackThatHangsInItsReadsDoesNotFreezeTheWindow) {
+  const char* dir = std::getenv("LANXIAN_STALLED_DIR");
+  const char* stalled = std::getenv("LANXIAN_STALLED_FILE");
+  ASSERT_TRUE(dir && *dir && stalled && *stalled)
+      << "LANXIAN_STALLED_DIR and LANXIAN_STALLED_FILE are not set (tests/with-stalled-file.sh sets them)";
+  std::string why;
+  Mp3Info tone = FixtureTone(&why);
+  ASSERT_TRUE(tone.valid) << why;
+  TrackFolder& folder = ExistingFolder(dir);
+  ASSERT_TRUE(folder.Add("alpha.mp3", tone, 8)) << folder.Path();
+  ASSERT_TRUE(folder.Add("charlie.mp3", tone, 8)) << folder.Path();
+  folder.names.push_back(stalled);
+  ASSERT_NO_FATAL_FAILURE(StartRecorder());
+  ASSERT_NO_FATAL_FAILURE(LoadFolder(folder));
+  HWND list = List();
+  ASSERT_TRUE(recorder.WaitLevelAbove(kSound)) << "entry 0 is not heard";
+  ASSERT_EQ(ListText(list, 1), stalled) << "the hanging file is not the second entry";
+  ASSERT_NE(ListText(list, 0), stalled);
+  const POINT entry0 = ListEntryPoint(list, 0);  // asked while nothing hangs
+
+  // The next button starts the hanging track: nothing is heard.
+  LeftClick(At(kNextButton));
+  ASSERT_TRUE(WaitUntil([&] { return ListSelection(list) == 1; }, 5000)) << "selection " << ListSelection(list);
+  EXPECT_TRUE(recorder.WaitLevelBelow(kSilence)) << "level " << recorder.Level(300);
+  Settle(500);  // its player sits in a read by now
+
+  DoubleClick(entry0);
+  DWORD start = GetTickCount();
+  DWORD_PTR result = 0;
+  ASSERT_NE(SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 3000, &result), 0)
+      << "the window stopped answering after the double-click";
+  EXPECT_LT(GetTickCount() - start, 1000u) << "the window answered late";
+  EXPECT_TRUE(WaitUntil([&] { return ListSelection(list) == 0; }, 3000)) << "selection " << ListSelection(list);
+  EXPECT_TRUE(recorder.WaitLevelAbove(kSound, 5000)) << "entry 0 is not heard; level " << recorder.Level(300);
   EXPECT_TRUE(player.Running());
 }
 
