@@ -41,12 +41,22 @@ HANDLE OpenMp3File(const std::string& path) {
 
 DWORD HeaderFlags(const WAVEHDR& h) { return reinterpret_cast<const volatile DWORD&>(h.dwFlags); }
 
+// How long the end of the program waits for the players' threads to close
+// their devices; a thread stuck in a read is left to the end of the process.
+constexpr DWORD kEndWaitMilliseconds = 300;
+
 // The one current player; touched only on the thread that calls the commands.
 // Players replaced before their thread has ended live on in that thread.
 std::shared_ptr<Mp3Player> g_player;
+std::vector<std::weak_ptr<Mp3Player>> g_retired;
 
 void StopCurrent() {
-  if (g_player) g_player->Stop();
+  if (!g_player) return;
+  g_player->Stop();
+  g_retired.erase(std::remove_if(g_retired.begin(), g_retired.end(),
+                                 [](const std::weak_ptr<Mp3Player>& p) { return p.expired(); }),
+                  g_retired.end());
+  g_retired.push_back(g_player);
   g_player.reset();
 }
 
@@ -79,6 +89,7 @@ class Mp3Player::Sink : public core::Mp3Sink {
 Mp3Player::Mp3Player(std::vector<std::string> paths, int count) : paths_(std::move(paths)), count_(count) {
   stopEvent_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   doneEvent_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  endedEvent_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 }
 
 Mp3Player::~Mp3Player() {
@@ -86,10 +97,14 @@ Mp3Player::~Mp3Player() {
   CloseOutput();
   if (stopEvent_) CloseHandle(stopEvent_);
   if (doneEvent_) CloseHandle(doneEvent_);
+  if (endedEvent_) CloseHandle(endedEvent_);
 }
 
 void Mp3Player::Start() {
-  if (!stopEvent_ || !doneEvent_) return;
+  if (!stopEvent_ || !doneEvent_ || !endedEvent_) {
+    if (endedEvent_) SetEvent(endedEvent_);  // no thread: nothing to wait for
+    return;
+  }
   firstFile_ = OpenMp3File(paths_[0]);
   if (firstFile_ != INVALID_HANDLE_VALUE) state_ = 1;
   try {
@@ -97,7 +112,12 @@ void Mp3Player::Start() {
     std::thread([self = shared_from_this()] { self->Run(); }).detach();
   } catch (...) {
     Finish();
+    SetEvent(endedEvent_);
   }
+}
+
+bool Mp3Player::WaitEnded(DWORD ms) {
+  return !endedEvent_ || WaitForSingleObject(endedEvent_, ms) == WAIT_OBJECT_0;
 }
 
 void Mp3Player::Stop() {
@@ -177,6 +197,7 @@ void Mp3Player::Run() {
   }
   CloseOutput();
   Finish();
+  SetEvent(endedEvent_);
 }
 
 Mp3Player::Outcome Mp3Player::PlayFile(HANDLE file, bool* producedAudio) {
@@ -337,7 +358,16 @@ bool Mp3Player::FlushPartial() {
   return true;
 }
 
-void Mp3StopAll() { StopCurrent(); }
+void Mp3StopAll() {
+  StopCurrent();
+  const DWORD start = GetTickCount();
+  for (const std::weak_ptr<Mp3Player>& weak : g_retired) {
+    const DWORD spent = GetTickCount() - start;
+    if (std::shared_ptr<Mp3Player> p = weak.lock())
+      p->WaitEnded(spent < kEndWaitMilliseconds ? kEndWaitMilliseconds - spent : 0);
+  }
+  g_retired.clear();
+}
 
 }  // namespace rtw
 

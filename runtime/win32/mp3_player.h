@@ -37,6 +37,8 @@ class Mp3Player : public std::enable_shared_from_this<Mp3Player> {
   // Silent at once, also when paused; the thread ends by itself as soon as
   // it is out of the call it is in. Never waits for it.
   void Stop();
+  // Up to ms for the thread to have closed everything; true once it has.
+  bool WaitEnded(DWORD ms);
 
   int State() const { return state_.load(); }  // 1 playing, -1 paused, 0 stopped
   void Pause();                                  // only when playing
@@ -78,6 +80,7 @@ class Mp3Player : public std::enable_shared_from_this<Mp3Player> {
   std::atomic<int> state_{0};
   HANDLE stopEvent_ = nullptr;  // manual reset: wakes every wait of the thread
   HANDLE doneEvent_ = nullptr;  // signalled by waveOut for each finished buffer
+  HANDLE endedEvent_ = nullptr; // manual reset: the thread has closed the output
 
   // Shared with the caller's thread (Pause, Resume, Stop).
   std::mutex mutex_;
