@@ -60,10 +60,10 @@ void TrackPopup(HWND owner, HMENU menu, POINT pos) {
   // A hidden owner (the tray's menu) must not keep the keyboard: the window
   // the user was working in gets the foreground back, unless the user has
   // gone to another one meanwhile.
-  if (IsWindowVisible(owner) || !before || before == owner || !IsWindow(before) || !IsWindowVisible(before)) return;
+  // (IsWindowVisible is false for a window that has gone, and for none.)
+  if (IsWindowVisible(owner) || !IsWindowVisible(before)) return;
   HWND now = GetForegroundWindow();
-  if (!now || now == owner || GetWindowThreadProcessId(now, nullptr) == GetCurrentThreadId())
-    SetForegroundWindow(before);
+  if (!now || GetWindowThreadProcessId(now, nullptr) == GetCurrentThreadId()) SetForegroundWindow(before);
 }
 
 }  // namespace rtw

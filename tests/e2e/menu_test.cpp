@@ -5,10 +5,6 @@
 namespace e2e {
 namespace {
 
-// The tray icon's callback message and identifier.
-constexpr UINT kTrayMessage = 0x8064;
-constexpr WPARAM kTrayId = 100;
-
 using MenuTest = PlayerTest;
 
 TEST_F(MenuTest, MenuButtonOpensTheFileMenuAtTheCursor) {
@@ -103,9 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Notifications, TrayTest,
 TEST_F(MenuTest, ExitWhileHiddenEndsTheProgram) {
   ASSERT_TRUE(FileMenu(kHideWindow));
   ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(main); }));
-  MoveMouse(POINT{300, 300});
-  PostMessageA(main, kTrayMessage, kTrayId, WM_RBUTTONUP);
-  ASSERT_NE(WaitPopupMenu(player.Pid()), nullptr);
+  ASSERT_NE(OpenTrayMenu(WM_RBUTTONUP), nullptr);
   ChooseMenuEntry(kExit);
   DWORD code = 12345;
   ASSERT_TRUE(player.WaitExit(10000, &code));
@@ -123,9 +117,7 @@ TEST_F(MenuTest, KeysAfterTheTrayMenuOfTheHiddenWindowGoWhereTheyWentBefore) {
   // Dismissed with Esc, then with a click where nothing is.
   for (bool byClick : {false, true}) {
     SCOPED_TRACE(byClick ? "dismissed by a click outside" : "dismissed by Esc");
-    MoveMouse(POINT{300, 300});
-    PostMessageA(main, kTrayMessage, kTrayId, WM_LBUTTONUP);
-    HWND menu = WaitPopupMenu(player.Pid());
+    HWND menu = OpenTrayMenu();
     ASSERT_NE(menu, nullptr) << "the tray message opened no menu";
     if (byClick) {
       POINT outside{900, 700};
@@ -146,9 +138,7 @@ TEST_F(MenuTest, KeysAfterTheTrayMenuOfTheHiddenWindowGoWhereTheyWentBefore) {
   }
 
   // Shown again from the tray, the window is the one Esc closes.
-  MoveMouse(POINT{300, 300});
-  PostMessageA(main, kTrayMessage, kTrayId, WM_LBUTTONUP);
-  ASSERT_NE(WaitPopupMenu(player.Pid()), nullptr);
+  ASSERT_NE(OpenTrayMenu(), nullptr);
   ChooseMenuEntry(kShowWindow);
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(main) != FALSE; })) << "显示窗口 did not show the window";
   ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == main; })) << "the shown window is not in front";
@@ -163,16 +153,12 @@ TEST_F(MenuTest, KeysAfterTheTrayMenuOfTheHiddenWindowGoWhereTheyWentBefore) {
 TEST_F(MenuTest, EscAfterTheTrayMenuOfTheShownWindowClosesIt) {
   ASSERT_TRUE(FileMenu(kHideWindow));
   ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(main); }));
-  MoveMouse(POINT{300, 300});
-  PostMessageA(main, kTrayMessage, kTrayId, WM_LBUTTONUP);
-  ASSERT_NE(WaitPopupMenu(player.Pid()), nullptr);
+  ASSERT_NE(OpenTrayMenu(), nullptr);
   ChooseMenuEntry(kShowWindow);
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(main) != FALSE; }));
 
   ASSERT_TRUE(Foreground(Decoy()));
-  MoveMouse(POINT{300, 300});
-  PostMessageA(main, kTrayMessage, kTrayId, WM_LBUTTONUP);
-  ASSERT_NE(WaitPopupMenu(player.Pid()), nullptr) << "the tray message opened no menu";
+  ASSERT_NE(OpenTrayMenu(), nullptr) << "the tray message opened no menu";
   Key(VK_ESCAPE);
   ASSERT_TRUE(WaitUntil([&] { return FindPopupMenu(player.Pid()) == nullptr; }));
   Key(VK_ESCAPE);

@@ -34,6 +34,10 @@ constexpr int kNormalHeight = 274;
 
 inline const char kFolderTitle[] = "打开MP3文件目录。";
 
+// The tray icon's callback message and identifier.
+constexpr UINT kTrayMessage = 0x8064;
+constexpr WPARAM kTrayId = 100;
+
 class PlayerTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -75,6 +79,14 @@ class PlayerTest : public testing::Test {
   HWND OpenFileMenu() {
     Foreground(main);
     LeftClick(At(kMenuButton.x + 13, kMenuButton.y + 6));
+    return WaitPopupMenu(player.Pid());
+  }
+  // The File menu from the tray icon, with the cursor put at (300, 300): the
+  // icon's notification posted to the main window as the notification area
+  // sends it.
+  HWND OpenTrayMenu(LPARAM notification = WM_LBUTTONUP) {
+    MoveMouse(POINT{300, 300});
+    PostMessageA(main, kTrayMessage, kTrayId, notification);
     return WaitPopupMenu(player.Pid());
   }
   // Chooses a File menu entry through the menu button; false when no menu opened.

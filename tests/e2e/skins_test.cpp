@@ -62,14 +62,11 @@ using CoverTest = PlayerTest;
 TEST_F(CoverTest, SkinChosenWhileHiddenShowsWhenShownAgain) {
   ASSERT_TRUE(FileMenu(kHideWindow));
   ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(main); }));
-  MoveMouse(POINT{300, 300});
-  PostMessageA(main, 0x8064, 100, WM_LBUTTONUP);
-  ASSERT_NE(WaitPopupMenu(player.Pid()), nullptr);
+  ASSERT_NE(OpenTrayMenu(), nullptr);
   ChooseMenuEntry(kSkins, 4);  // green
   Settle(300);
   EXPECT_FALSE(IsWindowVisible(main));
-  PostMessageA(main, 0x8064, 100, WM_LBUTTONUP);
-  ASSERT_NE(WaitPopupMenu(player.Pid()), nullptr);
+  ASSERT_NE(OpenTrayMenu(), nullptr);
   ChooseMenuEntry(kShowWindow);
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(main) != FALSE; }));
   POINT p = At(kBody);
